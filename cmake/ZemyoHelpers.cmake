@@ -1,0 +1,21 @@
+# zemyo_test(NAME SOURCES... LIBS libs... [LABELS labels...])
+# One GoogleTest executable per folder of tests; cases are discovered when ctest runs so the build
+# never executes test binaries.
+function(zemyo_test name)
+  cmake_parse_arguments(ZT "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ZT_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ZT_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    ZEMYO_BUILD_DIR="${CMAKE_BINARY_DIR}" ZEMYO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${ZT_LABELS}")
+endfunction()
+
+# zemyo_library(NAME SOURCES... [DEPS libs...]) — a static library rooted at the source tree.
+function(zemyo_library name)
+  cmake_parse_arguments(ZL "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ZL_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ZL_DEPS})
+endfunction()
