@@ -7,7 +7,7 @@ function(zemyo_test name)
   target_link_libraries(${name} PRIVATE ${ZT_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
-    ZEMYO_BUILD_DIR="${CMAKE_BINARY_DIR}" ZEMYO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    ZEMYO_BUILD_DIR="${CMAKE_BINARY_DIR}" ZEMYO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZEMYO_VERSION="${ZEMYO_VERSION}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${ZT_LABELS}")
 endfunction()
