@@ -38,10 +38,17 @@ void NamedMutex::release() {
   held_ = false;
 }
 
-bool NamedMutex::acquire() {
+bool NamedMutex::acquire(int timeoutMs) {
   if (fd_ < 0) return false;
-  held_ = ::flock(fd_, LOCK_EX) == 0;
-  return held_;
+  for (int waited = 0;; waited += 10) {
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+      held_ = true;
+      alreadyExists_ = false;
+      return true;
+    }
+    if (errno != EWOULDBLOCK || waited >= timeoutMs) return false;
+    ::usleep(10'000);
+  }
 }
 
 }  // namespace platform

@@ -19,8 +19,8 @@ public:
   bool valid() const { return fd_ >= 0; }
   // Gives the lock up while keeping the file open; the instance that still runs keeps its own.
   void release();
-  // Waits for the lock (after release(), or when another instance ends).
-  bool acquire();
+  // Waits up to `timeoutMs` for the lock (after release(), or while another instance ends).
+  bool acquire(int timeoutMs = 2000);
 
 private:
   int fd_ = -1;

@@ -1,0 +1,53 @@
+// zemyomusic: the player.
+#include <QApplication>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+
+#include "app/player/qt_message_loop.h"
+#include "app/player/zemyo_music_dlg.h"
+#include "app/settings/global.h"
+#include "app/startup/player_startup.h"
+#include "app/startup/single_instance.h"
+#include "platform/paths.h"
+#include "vexil/log.h"
+
+#include "platform/version_stamp.inc"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  // Options for automated checks, never given by the desktop: "--quit-after MS" ends the player
+  // after a time.
+  int quitAfterMs = -1;
+  if (args.size() >= 2 && args[0] == "--quit-after") {
+    quitAfterMs = std::atoi(args[1].c_str());
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  const std::string commandLine = joinArguments(args);
+
+  // A second start hands its command line to the first player and ends before any GUI start-up.
+  const auto paths = platform::Paths::current();
+  paths.createFolders();
+  auto instance = checkSingleInstance(parseCommandLine(commandLine));
+  if (instance.decision == InstanceDecision::Forwarded) return 0;
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("zemyomusic");
+  QApplication::setApplicationDisplayName(QString::fromUtf8(kMainWindowTitle));
+  QApplication::setDesktopFileName("zemyomusic");
+
+  PlayerStartup startup(paths);
+  startup.prepare(commandLine, "QtWebEngine " QT_VERSION_STR);
+  startup.finish();
+
+  QtMessageLoop loop;
+  int rc = 0;
+  {
+    CZemyoMusicDlg dlg(startup.state(), &loop);
+    dlg.OnInitDialog();
+    if (!startup.state().cmd.autoRun) dlg.show();
+    if (quitAfterMs >= 0) QTimer::singleShot(quitAfterMs, &app, &QApplication::quit);
+    rc = app.exec();
+  }
+  return rc;
+}

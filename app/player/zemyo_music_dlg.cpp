@@ -1,0 +1,117 @@
+#include "app/player/zemyo_music_dlg.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <cstring>
+
+#include "app/player/qt_message_loop.h"
+#include "app/settings/global.h"
+#include "app/startup/single_instance.h"
+#include "platform/codepage.h"
+#include "platform/process.h"
+#include "vexil/log.h"
+
+CZemyoMusicDlg::CZemyoMusicDlg(const StartupState& startup, QtMessageLoop* loop) : startup_(startup) {
+  hwnd_ = platform::registerWindow(this, loop);
+}
+
+CZemyoMusicDlg::~CZemyoMusicDlg() {
+  shutdown();
+  platform::unregisterWindow(hwnd_);
+}
+
+void CZemyoMusicDlg::OnInitDialog() {
+  vexil::log("CZemyoMusicDlg OnInitDialog started");
+  setWindowTitle(QString::fromUtf8(kMainWindowTitle));
+  setWindowIcon(QIcon::fromTheme("zemyomusic", QIcon::fromTheme("audio-x-generic")));
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+
+  if (!panelChannel_.create()) vexil::log("CZemyoMusicDlg::OnInitDialog cannot create zemyo_mmserver");
+  if (!monitorChannel_.create(hwnd_, static_cast<std::uint32_t>(::getpid()), startup_.systemInfo))
+    vexil::log("CZemyoMusicDlg::OnInitDialog cannot create zemyo_monitor");
+  startMonitor();
+
+  endpoint_ = std::make_unique<platform::WindowEndpoint>(kMainWindowTitle, hwnd_);
+  if (!endpoint_->valid()) vexil::log("CZemyoMusicDlg::OnInitDialog the window cannot be reached by other programs");
+
+  const auto& g = Global::instance();
+  const auto& pos = g.lastPosition_;
+  resize(pos[2] > 0 ? pos[2] : 1080, pos[3] > 0 ? pos[3] : 720);
+  if (pos[0] || pos[1]) move(pos[0], pos[1]);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel(QString::fromUtf8(kMainWindowTitle), this));
+
+  if (!startup_.cmd.openFile.empty()) openFile(startup_.cmd.openFile);
+  vexil::log("CZemyoMusicDlg OnInitDialog ended");
+}
+
+void CZemyoMusicDlg::startMonitor() {
+  const std::string monitor = startup_.paths.programDir + "zemyomusicmonitor";
+  auto r = platform::spawnProcess(monitor, {"run"}, startup_.paths.programDir);
+  if (!r.ok()) vexil::log("zemyomusicmonitor.exe 구동에 실패하였습니다.(%d)", r.error);
+}
+
+platform::LRESULT CZemyoMusicDlg::handleMessage(std::uint32_t msg, platform::WPARAM, platform::LPARAM lParam) {
+  switch (msg) {
+    case UM_ACTIVATE_PLAYER:
+      activate();
+      return 0;
+    case platform::WM_COPYDATA: {
+      const auto* cds = reinterpret_cast<const platform::CopyData*>(lParam);
+      if (cds && cds->dwData == COPYDATA_OPEN_FILE) {
+        onCopyData(*cds);
+        return 1;
+      }
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+void CZemyoMusicDlg::activate() {
+  if (isMinimized()) showNormal();
+  else show();
+  raise();
+  activateWindow();
+}
+
+void CZemyoMusicDlg::onCopyData(const platform::CopyData& cds) {
+  // The sender's buffer holds at most 256 bytes including the NUL: never read past either.
+  const char* bytes = static_cast<const char*>(cds.lpData);
+  size_t n = ::strnlen(bytes, std::min<size_t>(cds.cbData, kForwardBufferSize));
+  std::string text = trimQuotes(platform::cp949ToUtf8(std::string(bytes, n)));
+  vexil::log("CZemyoMusicDlg::OnCopyData %s", text.c_str());
+  if (isReadableFile(text)) openFile(text);
+}
+
+void CZemyoMusicDlg::openFile(const std::string& path) {
+  // The play queue takes the file once it exists in this build; until then the request is logged.
+  vexil::log("CZemyoMusicDlg::OpenFile %s", path.c_str());
+}
+
+void CZemyoMusicDlg::closeEvent(QCloseEvent* event) {
+  if (Global::instance().exitToTray_ && !quitting_) {
+    hide();
+    event->ignore();
+    return;
+  }
+  monitorChannel_.setNormalExit(true);
+  event->accept();
+  QApplication::quit();
+}
+
+void CZemyoMusicDlg::shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  endpoint_.reset();
+  Global::instance().save();
+  // The monitor sees a normal end only when the window went through its close path.
+  panelChannel_.close();
+  monitorChannel_.close();
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The player's main window. It owns the channels to the monitor and the mini panel, is reachable
+// from a second player instance by its title, and receives every message the engine posts.
+#include <QWidget>
+#include <memory>
+
+#include "app/channels/monitor_channel.h"
+#include "app/startup/player_startup.h"
+#include "platform/messages.h"
+#include "platform/window_endpoint.h"
+
+class QtMessageLoop;
+
+class CZemyoMusicDlg : public QWidget, public platform::MessageHandler {
+  Q_OBJECT
+public:
+  CZemyoMusicDlg(const StartupState& startup, QtMessageLoop* loop);
+  ~CZemyoMusicDlg() override;
+
+  platform::WindowHandle handle() const { return hwnd_; }
+  // The main window's initialisation: channels, monitor, reachability.
+  void OnInitDialog();
+
+  platform::LRESULT handleMessage(std::uint32_t msg, platform::WPARAM wParam, platform::LPARAM lParam) override;
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  void startMonitor();
+  void activate();
+  void onCopyData(const platform::CopyData& cds);
+  void openFile(const std::string& path);
+  void shutdown();
+
+  const StartupState& startup_;
+  platform::WindowHandle hwnd_ = 0;
+  std::unique_ptr<platform::WindowEndpoint> endpoint_;
+  MonitorChannel monitorChannel_;
+  PanelChannel panelChannel_;
+  bool quitting_ = false;
+  bool shutDown_ = false;
+};

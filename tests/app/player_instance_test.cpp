@@ -1,0 +1,69 @@
+// The real player program, started twice in a private session (offscreen Qt, private XDG folders).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "platform/process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const std::string kPlayer = ZEMYO_BUILD_DIR "/app/player/zemyomusic";
+
+class PlayerInstance : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::filesystem::create_directories(dir.file("run"));
+    std::filesystem::permissions(dir.file("run"), std::filesystem::perms::owner_all);
+    setenv("HOME", dir.path().c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", dir.file("run").c_str(), 1);
+    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) unsetenv(v);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
+  std::string log() { return dir.read(".local/state/zemyo music/zemyomusic.log"); }
+  bool waitForLog(const std::string& text, int ms) {
+    for (int i = 0; i < ms / 20; ++i) {
+      if (log().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  testsupport::TempDir dir;
+};
+
+TEST_F(PlayerInstance, SecondStartForwardsItsFileToTheFirstAndEnds) {
+  dir.write("노래 하나.mp3", "ID3");
+  const std::string song = dir.file("노래 하나.mp3");
+  auto first = platform::spawnProcess(kPlayer, {"--quit-after", "20000"});
+  ASSERT_TRUE(first.ok());
+  ASSERT_TRUE(waitForLog("CZemyoMusicDlg OnInitDialog ended", 15000)) << log();
+
+  auto second = platform::spawnProcess(kPlayer, {song});
+  ASSERT_TRUE(second.ok());
+  EXPECT_TRUE(waitForLog("CZemyoMusicDlg::OnCopyData " + song, 10000)) << log();
+  // The second one ends by itself, without a window of its own.
+  bool secondGone = false;
+  for (int i = 0; i < 500 && !secondGone; ++i) {
+    secondGone = kill(second.pid, 0) != 0;
+    if (!secondGone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(secondGone);
+  const std::string text = log();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '#'), 1) << "only one player started";
+
+  // "autorun" only activates.
+  auto third = platform::spawnProcess(kPlayer, {"autorun"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(log().find("OnCopyData autorun"), std::string::npos);
+  kill(first.pid, SIGTERM);
+  for (int i = 0; i < 250 && kill(first.pid, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  (void)third;
+}
+
+}  // namespace
