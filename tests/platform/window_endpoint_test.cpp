@@ -49,8 +49,11 @@ TEST(WindowEndpoint, AnotherProcessFindsTheWindowByTitlePostsAndCopiesData) {
     _exit(r && *r == 7 ? 0 : 2);
   }
   int status = -1;
-  ASSERT_TRUE(loop.runUntil(
-      [&] { return waitpid(child, &status, WNOHANG) == child; }, std::chrono::seconds(10)));
+  // The child's exit does not wake the loop: look at it between short runs.
+  bool exited = false;
+  for (int i = 0; i < 500 && !exited; ++i)
+    exited = loop.runUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, std::chrono::milliseconds(20));
+  ASSERT_TRUE(exited);
   loop.processPending();
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(inbox.posted, std::vector<std::uint32_t>{0x492});
