@@ -6,14 +6,23 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <utility>
 
 #include "vexil/log.h"
+#include "vexil/xdg.h"
 
 namespace platform {
 
 std::string SharedMemory::systemName(const std::string& name) {
-  return "/" + name + "." + std::to_string(::getuid());
+  // The user's runtime folder is what every program of one login session shares: its hash in the
+  // name keeps two sessions (and tests with private runtime folders) apart.
+  std::uint32_t hash = 2166136261u;
+  for (unsigned char c : vexil::xdg::runtimeDir()) hash = (hash ^ c) * 16777619u;
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, "%08x", hash);
+  return "/" + name + "." + std::to_string(::getuid()) + "." + suffix;
 }
 
 SharedMemory::~SharedMemory() { close(); }

@@ -1,7 +1,7 @@
 #pragma once
 // A named block of memory shared with the user's other processes (the mini panel and the
-// monitor). The name gets the user id appended so two users on one machine never meet, and the
-// object is private to the user (0600).
+// monitor). The name gets the user id and the login session appended so two users (or two
+// sessions) on one machine never meet, and the object is private to the user (0600).
 #include <cstddef>
 #include <string>
 

@@ -6,9 +6,19 @@
 
 #include "app/channels/monitor_channel.h"
 
+#include "support/temp_dir.h"
+
 namespace {
 
-TEST(MonitorChannel, LayoutIsWhatTheMonitorReads) {
+// Shared memory names follow the runtime folder: a private one per test keeps tests that run at
+// the same time apart.
+class MonitorChannelTest : public ::testing::Test {
+protected:
+  void SetUp() override { setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1); }
+  testsupport::TempDir runtime;
+};
+
+TEST_F(MonitorChannelTest, LayoutIsWhatTheMonitorReads) {
   MonitorChannel player;
   ASSERT_TRUE(player.create(0x10, 4242, "OS : 6.1, APP : 1.0.0.1, IE : Qt"));
   MonitorChannel monitor;
@@ -32,7 +42,7 @@ TEST(MonitorChannel, LayoutIsWhatTheMonitorReads) {
   EXPECT_NE(::memmem(b + 28, 256, "\xB1\xE8\xB9\xCE\xBC\xF6", 6), nullptr);
 }
 
-TEST(MonitorChannel, ActionRingAndLastPlaybackKeepTheirLimits) {
+TEST_F(MonitorChannelTest, ActionRingAndLastPlaybackKeepTheirLimits) {
   MonitorChannel ch;
   ASSERT_TRUE(ch.create(1, static_cast<std::uint32_t>(getpid()), "info"));
   for (int i = 1; i <= 7; ++i) ch.recordAction("CSetupDlg::OnCommand", std::to_string(1000 + i) + ":0");
