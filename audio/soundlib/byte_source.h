@@ -1,0 +1,95 @@
+#pragma once
+// Where a stream's encoded bytes come from. The decoder reads at positions; a source answers from a
+// file, from caller procedures, or from the bytes a caller pushed. Reads may block (pushed data not
+// here yet); abort() wakes them so the stream can seek or be freed.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "audio/soundlib/sound_library.h"
+
+namespace soundlib {
+
+class ByteSource {
+public:
+  virtual ~ByteSource() = default;
+  // Bytes read at `offset`; 0 at the end; -1 when aborted or failed.
+  virtual int readAt(std::uint64_t offset, std::uint8_t* buffer, int size) = 0;
+  virtual std::int64_t size() const = 0;  // -1 when unknown
+  // Seeking backwards is possible (false for sources that only go forward).
+  virtual bool seekable() const { return true; }
+  void abort() {
+    aborted_ = true;
+    wake();
+  }
+  void clearAbort() { aborted_ = false; }
+  bool aborted() const { return aborted_; }
+
+protected:
+  virtual void wake() {}
+  std::atomic<bool> aborted_{false};
+};
+
+// A local file seen from a byte offset on (the offset is position 0).
+class FileSource : public ByteSource {
+public:
+  ~FileSource() override;
+  static std::unique_ptr<FileSource> open(const std::string& path, std::uint64_t offset, std::uint64_t length);
+  int readAt(std::uint64_t offset, std::uint8_t* buffer, int size) override;
+  std::int64_t size() const override { return size_; }
+
+private:
+  std::FILE* file_ = nullptr;
+  std::uint64_t base_ = 0;
+  std::int64_t size_ = 0;
+};
+
+// Caller procedures read and seek on demand.
+class ProcSource : public ByteSource {
+public:
+  ProcSource(const FileProcs& procs, void* user);
+  ~ProcSource() override;
+  int readAt(std::uint64_t offset, std::uint8_t* buffer, int size) override;
+  std::int64_t size() const override { return size_; }
+  bool seekable() const override { return procs_.seek != nullptr; }
+
+private:
+  FileProcs procs_;
+  void* user_;
+  std::int64_t size_;
+  std::uint64_t position_ = 0;
+};
+
+// Buffered push: while the stream is being created the beginning comes from the read procedure; after
+// that the caller pushes the rest. Everything received is kept, so positions inside it can be read again.
+class PushSource : public ByteSource {
+public:
+  PushSource(const FileProcs& procs, void* user);
+  ~PushSource() override;
+  int readAt(std::uint64_t offset, std::uint8_t* buffer, int size) override;
+  std::int64_t size() const override { return length_; }
+  bool seekable() const override { return !creating_; }
+  // Called once the stream exists: the read procedure is no longer used.
+  void endCreation() { creating_ = false; }
+  std::int64_t push(const void* data, std::uint32_t length);
+  std::uint64_t received() const;
+
+private:
+  void wake() override {
+    { std::lock_guard lock(mutex_); }  // a reader between its check and its wait still sees the abort
+    cv_.notify_all();
+  }
+  FileProcs procs_;
+  void* user_;
+  std::int64_t length_;
+  std::atomic<bool> creating_{true};
+  mutable std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<std::uint8_t> data_;
+};
+
+}  // namespace soundlib
