@@ -1,10 +1,12 @@
 // zemyomusic: the player.
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
 
 #include "app/player/qt_message_loop.h"
+#include "app/player/unix_signals.h"
 #include "app/player/zemyo_music_dlg.h"
 #include "app/settings/global.h"
 #include "app/startup/player_startup.h"
@@ -38,6 +40,10 @@ int main(int argc, char** argv) {
 
   PlayerStartup startup(paths);
   startup.prepare(commandLine, "QtWebEngine " QT_VERSION_STR);
+  if (!startup.openDatabase([](const std::string& message) {
+        QMessageBox::critical(nullptr, QString::fromUtf8(kMainWindowTitle), QString::fromStdString(message));
+      }))
+    return 1;
   startup.finish();
 
   QtMessageLoop loop;
@@ -46,7 +52,8 @@ int main(int argc, char** argv) {
     CZemyoMusicDlg dlg(startup.state(), &loop);
     dlg.OnInitDialog();
     if (!startup.state().cmd.autoRun) dlg.show();
-    if (quitAfterMs >= 0) QTimer::singleShot(quitAfterMs, &app, &QApplication::quit);
+    UnixSignals quitOnSignal([&dlg] { dlg.quit(); });
+    if (quitAfterMs >= 0) QTimer::singleShot(quitAfterMs, &dlg, &CZemyoMusicDlg::quit);
     rc = app.exec();
   }
   return rc;

@@ -14,6 +14,7 @@
 #include "app/startup/single_instance.h"
 #include "platform/codepage.h"
 #include "platform/process.h"
+#include "store/cppsqlite3_db.h"
 #include "vexil/log.h"
 
 CZemyoMusicDlg::CZemyoMusicDlg(const StartupState& startup, QtMessageLoop* loop) : startup_(startup) {
@@ -95,6 +96,16 @@ void CZemyoMusicDlg::openFile(const std::string& path) {
   vexil::log("CZemyoMusicDlg::OpenFile %s", path.c_str());
 }
 
+void CZemyoMusicDlg::quit() {
+  quitting_ = true;
+  close();
+  // A hidden window gets no close event: end here too.
+  if (!isVisible()) {
+    monitorChannel_.setNormalExit(true);
+    QApplication::quit();
+  }
+}
+
 void CZemyoMusicDlg::closeEvent(QCloseEvent* event) {
   if (Global::instance().exitToTray_ && !quitting_) {
     hide();
@@ -110,6 +121,7 @@ void CZemyoMusicDlg::shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
   endpoint_.reset();
+  CppSQLite3DB::instance().close();
   Global::instance().save();
   // The monitor sees a normal end only when the window went through its close path.
   panelChannel_.close();

@@ -22,6 +22,8 @@ public:
   void OnInitDialog();
 
   platform::LRESULT handleMessage(std::uint32_t msg, platform::WPARAM wParam, platform::LPARAM lParam) override;
+  // Ends the player the normal way (the quit command, a session logout).
+  void quit();
 
 protected:
   void closeEvent(QCloseEvent* event) override;

@@ -6,6 +6,8 @@
 #include "platform/autostart.h"
 #include "platform/system_info.h"
 #include "platform/version.h"
+#include "store/cppsqlite3_db.h"
+#include "store/store_startup.h"
 #include "vexil/log.h"
 
 std::string PlayerStartup::systemInfoLine(const std::string& os, const std::string& app, const std::string& browser) {
@@ -36,6 +38,10 @@ void PlayerStartup::openLog() {
   // After an update the log of the run that updated is kept whole for a crash report.
   if (!state_.cmd.noUpdate) log.trimAtStart();
   log.writeRaw("# zemyomusic started ================>");
+}
+
+bool PlayerStartup::openDatabase(const std::function<void(const std::string&)>& showMessage) {
+  return store::openOrRecover(CppSQLite3DB::instance(), state_.paths.databaseFile, showMessage);
 }
 
 void PlayerStartup::finish() {

@@ -2,6 +2,7 @@
 // The player's start-up before its window exists: command line, folders, flags, version,
 // settings, log, system information and the auto-start entry. Nothing here needs the GUI, so the
 // whole sequence runs in tests and in zemyo-tool.
+#include <functional>
 #include <string>
 
 #include "app/startup/command_line.h"
@@ -24,6 +25,9 @@ public:
   // Steps before the database: command line, folders, flags, versions, settings, log, system
   // information. `browserVersion` names the web engine the catalogue pages run in.
   const StartupState& prepare(const std::string& commandLine, const std::string& browserVersion);
+  // Opens the database, rebuilding it from its template when it is missing or damaged. False
+  // (after `showMessage` told the user) when the player cannot run without it.
+  bool openDatabase(const std::function<void(const std::string&)>& showMessage);
   // After the database: "log.ini" and the auto-start entry.
   void finish();
 

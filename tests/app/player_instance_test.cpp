@@ -61,9 +61,16 @@ TEST_F(PlayerInstance, SecondStartForwardsItsFileToTheFirstAndEnds) {
   auto third = platform::spawnProcess(kPlayer, {"autorun"});
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(log().find("OnCopyData autorun"), std::string::npos);
+  (void)third;
+
+  // A session logout (SIGTERM) ends the player the normal way: it saves its settings.
+  const std::string ini = dir.file(".config/zemyo music/zemyomusic.ini");
+  EXPECT_FALSE(std::filesystem::exists(ini));
   kill(first.pid, SIGTERM);
   for (int i = 0; i < 250 && kill(first.pid, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  (void)third;
+  EXPECT_NE(kill(first.pid, 0), 0);
+  EXPECT_TRUE(std::filesystem::exists(ini));
+  EXPECT_TRUE(std::filesystem::exists(dir.file(".local/share/zemyo music/zemyomusic.dat")));
 }
 
 }  // namespace
