@@ -6,11 +6,13 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QLabel>
+#include <QMessageBox>
 #include <QVBoxLayout>
 #include <cstring>
 
 #include "app/player/qt_message_loop.h"
 #include "app/settings/global.h"
+#include "audio/soundlib/sound_library.h"
 #include "app/startup/single_instance.h"
 #include "platform/codepage.h"
 #include "platform/process.h"
@@ -47,8 +49,18 @@ void CZemyoMusicDlg::OnInitDialog() {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(QString::fromUtf8(kMainWindowTitle), this));
 
+  checkSoundLibrary();
   if (!startup_.cmd.openFile.empty()) openFile(startup_.cmd.openFile);
   vexil::log("CZemyoMusicDlg OnInitDialog ended");
+}
+
+void CZemyoMusicDlg::checkSoundLibrary() {
+  auto& sound = soundlib::SoundLibrary::instance();
+  const QString title = QString::fromUtf8(kMainWindowTitle);
+  if ((sound.getVersion() >> 16) != 0x0204)
+    QMessageBox::critical(this, title, QString::fromUtf8("BASS.DLL버전이 일치하지 않습니다."));
+  flacPlugin_ = sound.pluginLoad(kFlacPlugin);
+  if (flacPlugin_ == 0) QMessageBox::critical(this, title, QString::fromUtf8("bassflac.dll을 찾을 수 없습니다."));
 }
 
 void CZemyoMusicDlg::startMonitor() {
@@ -113,6 +125,10 @@ void CZemyoMusicDlg::closeEvent(QCloseEvent* event) {
     return;
   }
   monitorChannel_.setNormalExit(true);
+  // Plug-ins go before the library shuts its outputs down.
+  if (flacPlugin_) soundlib::SoundLibrary::instance().pluginFree(flacPlugin_);
+  flacPlugin_ = 0;
+  soundlib::SoundLibrary::instance().free();
   event->accept();
   QApplication::quit();
 }

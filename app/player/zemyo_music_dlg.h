@@ -30,6 +30,8 @@ protected:
 
 private:
   void startMonitor();
+  // The sound library's interface version and its FLAC support; the player runs on either way.
+  void checkSoundLibrary();
   void activate();
   void onCopyData(const platform::CopyData& cds);
   void openFile(const std::string& path);
@@ -40,6 +42,8 @@ private:
   std::unique_ptr<platform::WindowEndpoint> endpoint_;
   MonitorChannel monitorChannel_;
   PanelChannel panelChannel_;
+  std::uint32_t flacPlugin_ = 0;
+  static constexpr const char* kFlacPlugin = "soundlib-flac";
   bool quitting_ = false;
   bool shutDown_ = false;
 };
