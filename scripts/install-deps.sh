@@ -13,7 +13,7 @@ packages=(
   libboost-dev libssl-dev openssl libsqlite3-dev sqlite3 libcurl4-openssl-dev curl rapidjson-dev
   libavcodec-dev libavformat-dev libavutil-dev libswresample-dev libswscale-dev
   libfaad-dev libopus-dev libmpg123-dev libjpeg62-turbo-dev libexif-dev
-  zlib1g-dev libminizip-dev libpulse-dev libasound2-dev
+  zlib1g-dev libminizip-dev libpulse-dev libasound2-dev libpng-dev
   # sound server and desktop for headless tests and the demo
   pulseaudio pulseaudio-utils libasound2-plugins xvfb xauth fonts-noto-cjk
   # encoders the container tests use to make real-world fixtures
