@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "app/player/qt_message_loop.h"
+#include "app/player/shared_fonts.h"
 #include "app/settings/global.h"
 #include "audio/soundlib/sound_library.h"
 #include "app/startup/single_instance.h"
@@ -46,8 +47,12 @@ void CZemyoMusicDlg::OnInitDialog() {
   const auto& pos = g.lastPosition_;
   resize(pos[2] > 0 ? pos[2] : 1080, pos[3] > 0 ? pos[3] : 720);
   if (pos[0] || pos[1]) move(pos[0], pos[1]);
+  SharedFonts::instance().create();
+  setFont(SharedFonts::instance().font(13, 400));
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(QString::fromUtf8(kMainWindowTitle), this));
+  auto* title = new QLabel(QString::fromUtf8(kMainWindowTitle), this);
+  title->setFont(SharedFonts::instance().font(19, 700));
+  layout->addWidget(title);
 
   checkSoundLibrary();
   if (!startup_.cmd.openFile.empty()) openFile(startup_.cmd.openFile);
