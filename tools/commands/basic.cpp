@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "app/settings/global.h"
+#include "app/settings/ini_file.h"
 #include "platform/paths.h"
 #include "platform/version.h"
 #include "tools/command.h"
@@ -23,7 +24,27 @@ int runVersion(const tool::Args& args) {
   return 0;
 }
 
-int runSettings(const tool::Args&) {
+// "settings set SECTION KEY VALUE": changes one key of the player's settings file (the player must
+// not be running, as it rewrites the whole file when it ends).
+int runSettingsSet(const tool::Args& args) {
+  if (args.size() != 4) {
+    std::fprintf(stderr, "usage: zemyo-tool settings set SECTION KEY VALUE\n");
+    return 2;
+  }
+  const auto paths = platform::Paths::current();
+  paths.createFolders();
+  IniFile ini;
+  ini.read(paths.iniFile);
+  ini.set(args[1], args[2], args[3]);
+  if (!ini.write(paths.iniFile)) {
+    std::fprintf(stderr, "cannot write %s\n", paths.iniFile.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int runSettings(const tool::Args& args) {
+  if (!args.empty() && args[0] == "set") return runSettingsSet(args);
   tool::initEnvironment();
   const auto& g = Global::instance();
   std::printf("ini: %s\n", g.iniFile().c_str());
@@ -68,7 +89,7 @@ int runPaths(const tool::Args&) {
 
 tool::Registrar version{"version", "version [FILE]        the tool's version, or the version compiled into FILE",
                         &runVersion};
-tool::Registrar settings{"settings", "settings              the settings as the player reads them", &runSettings};
+tool::Registrar settings{"settings", "settings [set SECTION KEY VALUE]  the settings as the player reads them, or change one", &runSettings};
 tool::Registrar paths{"paths", "paths                 every folder and file the player uses", &runPaths};
 
 }  // namespace
