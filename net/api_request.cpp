@@ -1,11 +1,8 @@
 #include "net/api_request.h"
 
-#include <sys/utsname.h>
-
-#include <cstdio>
-
 #include "net/session_key.h"
 #include "net/value_encoding.h"
+#include "platform/system_info.h"
 #include "platform/version.h"
 
 namespace net {
@@ -18,14 +15,7 @@ std::string playerVersion() {
   return version;
 }
 
-std::string osVersion() {
-  struct utsname u {};
-  if (::uname(&u) != 0) return "0.0";
-  long major = 0;
-  long minor = 0;
-  std::sscanf(u.release, "%ld.%ld", &major, &minor);
-  return std::to_string(major) + "." + std::to_string(minor);
-}
+std::string osVersion() { return platform::osVersion(); }
 
 CommonParameters CommonParameters::current(bool withSessionKey) {
   const SessionValues session = currentSessionValues();

@@ -1,8 +1,17 @@
 #include "net/io_service_pool.h"
 
+#include <openssl/ssl.h>
+
 IoServicePool& IoServicePool::instance() {
   static IoServicePool pool;
   return pool;
+}
+
+IoServicePool::IoServicePool() {
+  // OpenSSL registers its own clean-up at exit when it is first initialised. Done here, before
+  // the pool exists, that clean-up runs after the pool's workers have been joined, so the TLS
+  // state those threads hold is released with them.
+  OPENSSL_init_ssl(0, nullptr);
 }
 
 IoServicePool::~IoServicePool() { stop(); }

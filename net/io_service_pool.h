@@ -32,7 +32,7 @@ public:
   IoServicePool& operator=(const IoServicePool&) = delete;
 
 private:
-  IoServicePool() = default;
+  IoServicePool();
 
   using WorkGuard = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
 

@@ -78,8 +78,8 @@ void SSLSocket::onTcpConnected(const error_code& ec) {
   std::lock_guard lock(streamMutex_);
   stream_.async_handshake(asio::ssl::stream_base::client, [self = shared_from_this(), this](const error_code& ec) {
     if (ec) {
-      takeErrorPath(ec);
       vexil::log("TCPSocket::connect failure-%s", ec.message().c_str());
+      takeErrorPath(ec);
       return;
     }
     notify([&](SocketEvent& e) { e.onConnected(id_); });

@@ -29,8 +29,8 @@ int TCPSocket::connect(const std::string& host, const std::string& port) {
   asio::async_connect(stream_, endpoints,
                       [self = shared_from_this(), this](const error_code& ec, const asio::ip::tcp::endpoint&) {
                         if (ec) {
-                          takeErrorPath(ec);
                           vexil::log("TCPSocket::connect failure1-%s", ec.message().c_str());
+                          takeErrorPath(ec);
                           return;
                         }
                         notify([&](SocketEvent& e) { e.onConnected(id_); });

@@ -5,6 +5,8 @@
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
+#include <mutex>
+
 #include "app/settings/global.h"
 #include "vexil/log.h"
 
@@ -34,8 +36,22 @@ bool addTrustedCaFile(X509_STORE* store, const std::string& path) {
 }
 
 void configureClientTrust(SSL_CTX* ctx) {
-  SSL_CTX_set_default_verify_paths(ctx);
-  addTrustedCaFile(SSL_CTX_get_cert_store(ctx), configuredCaFile());
+  // Reading the system store takes a while; every socket of the same configuration shares one
+  // store, made again only when the configured CA file changes.
+  static std::mutex mutex;
+  static X509_STORE* shared = nullptr;
+  static std::string sharedCaFile;
+  const std::string caFile = configuredCaFile();
+  std::lock_guard lock(mutex);
+  if (!shared || caFile != sharedCaFile) {
+    X509_STORE* store = X509_STORE_new();
+    X509_STORE_set_default_paths(store);
+    addTrustedCaFile(store, caFile);
+    if (shared) X509_STORE_free(shared);
+    shared = store;
+    sharedCaFile = caFile;
+  }
+  SSL_CTX_set1_cert_store(ctx, shared);
 }
 
 bool setExpectedPeerName(SSL* ssl, const std::string& host) {

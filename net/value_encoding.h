@@ -7,7 +7,7 @@
 
 namespace net {
 
-// UTF-8 to CP949. A character the code page cannot hold (or a broken UTF-8 sequence) becomes "?".
+// UTF-8 to CP949; a character the code page cannot hold becomes "?".
 std::string toCodePage949(std::string_view utf8);
 // Percent-encodes raw bytes by the rule above.
 std::string percentEncode(std::string_view bytes);
