@@ -1,0 +1,23 @@
+#pragma once
+// The download host (plain HTTP): the synchronised lyrics of "/app/purchase/get_msl.asp" and the
+// purchased song files handed out by the file-information request ("/purchase/<ticket>").
+#include "service/http_server.h"
+
+namespace service {
+
+class Catalogue;
+class MemberStore;
+
+class DownloadHost {
+public:
+  DownloadHost(Catalogue& catalogue, MemberStore* members) : catalogue_(catalogue), members_(members) {}
+  void handle(const HttpRequest& request, HttpExchange& exchange);
+
+  static constexpr const char* kNoLyrics = "NOT FOUND LYRICS";
+
+private:
+  Catalogue& catalogue_;
+  MemberStore* members_;
+};
+
+}  // namespace service
