@@ -204,9 +204,9 @@ PlayItem* CppSQLite3DB::addListItem(std::unique_ptr<PlayItem> item, bool video) 
     }
     return nullptr;
   }
-  if (!withImage) {
+  if (!withImage && item->hasImage()) {
+    // a picture of the wrong size was not stored: the item must not claim one
     item->albumType_ = 0;
-    item->albumColor_ = PlayItem::kNoImageColor;
     item->albumImage_.clear();
     item->albumThumb_.clear();
   }

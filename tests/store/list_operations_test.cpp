@@ -28,7 +28,7 @@ TEST_F(ListTest, SongWithoutPictureIsStoredWithTheFixedValues) {
   ASSERT_NE(stored, nullptr);
   EXPECT_EQ(db.playList_, std::vector<PlayItem*>{stored});
   EXPECT_EQ(stored->dbId_, 1);
-  EXPECT_EQ(stored->albumColor_, PlayItem::kNoImageColor);
+  EXPECT_EQ(stored->position_, 0);
   EXPECT_EQ(rows(path,
                  "select User_Id,MediaId,Type,Status,OrderNo,AlbumId,AlbumType,AlbumColor,AlbumName,AlbumURI,"
                  "AlbumThumb,AlbumImage,Title,ArtistId,Artist,CDNo,TrackNo,Lylics,RealLylics,TotalTime,WebURI,"
@@ -64,6 +64,19 @@ TEST_F(ListTest, SongPictureIsStoredInTheTextEncodingAndLoadedBack) {
   EXPECT_EQ(loaded.albumImage_.width, 70);
   EXPECT_EQ(loaded.albumImage_.height, 70);
   EXPECT_EQ(loaded.albumImage_.pixels, original.pixels);
+}
+
+TEST_F(ListTest, PictureOfTheWrongSizeIsNotStored) {
+  auto item = song("Odd picture", "S2");
+  item->albumType_ = 1;
+  item->albumColor_ = 99;
+  item->albumImage_ = picture(64, 64, 1);
+  PlayItem* stored = db.addMusicItem(std::move(item));
+  ASSERT_NE(stored, nullptr);
+  EXPECT_FALSE(stored->hasImage());
+  EXPECT_TRUE(stored->albumImage_.empty());
+  EXPECT_EQ(rows(path, "select AlbumType, AlbumColor, AlbumImage from TB_PlayList"),
+            (std::vector<Row>{{"0", "6774621", "<null>"}}));
 }
 
 TEST_F(ListTest, VideoWithStillAndThumbnailRoundTrips) {
