@@ -6,9 +6,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 build=${ZEMYO_TEST_BUILD:-build-test}
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMYO_SANITIZE=ON >/dev/null
-fi
+# Configured every time (quick when nothing changed) so folders added since the last run join.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMYO_SANITIZE=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 # Headless Qt: no display, and Qt WebEngine refuses to run as root without this switch.
