@@ -50,6 +50,8 @@ secret=$(cat "$(field secret_file)")
 echo "service: api=$api image=$image download=$download (log: $demo/service.log)"
 
 tool="$build/tools/zemyo-tool"
+# A fresh profile logs from its first start; writing the service keys first would hide that.
+[ -f "$XDG_CONFIG_HOME/zemyo music/zemyomusic.ini" ] || "$tool" settings set Setup UseLog true
 "$tool" settings set Service ApiHost "$api"
 "$tool" settings set Service WebHost "$api"
 "$tool" settings set Service ImageHost "$image"
