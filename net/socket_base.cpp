@@ -100,7 +100,7 @@ void SocketBase::onWritten(const error_code& ec, std::size_t bytes) {
 
 int SocketBase::receive(unsigned maxBytes) {
   std::lock_guard lock(streamMutex_);
-  if (!tcpSocket().is_open()) return -1;
+  if (!tcpSocket().is_open() || readEnded_) return -1;
   if (readBufferSize_ < maxBytes) {
     readBuffer_.reset(new std::uint8_t[static_cast<std::size_t>(maxBytes) + 1]);
     readBufferSize_ = maxBytes;
@@ -111,6 +111,7 @@ int SocketBase::receive(unsigned maxBytes) {
 }
 
 void SocketBase::onRead(const error_code& ec, std::size_t bytes) {
+  if (ec) readEnded_ = true;
   if (bytes > 0) {
     notify([&](SocketEvent& e) { e.onReceived(id_, readBuffer_.get(), bytes); });
   }

@@ -93,6 +93,9 @@ protected:
   // True until connect: closing a socket that never connected does nothing.
   std::atomic<bool> closing_{true};
   std::atomic<bool> closed_{true};
+  // The stream has ended or failed: a receive asked for while the last bytes are being delivered
+  // would only report the same end again.
+  std::atomic<bool> readEnded_{false};
   std::unique_ptr<std::uint8_t[]> readBuffer_;
   unsigned readBufferSize_ = 0;
 

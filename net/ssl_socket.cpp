@@ -55,6 +55,7 @@ int SSLSocket::connect(const std::string& host, const std::string& port) {
   if (stream_.next_layer().is_open()) return -1;
   closing_ = false;
   closed_ = false;
+  readEnded_ = false;
   asio::ip::tcp::resolver::results_type endpoints;
   if (!resolve(host, port, endpoints)) {
     closing_ = true;

@@ -19,6 +19,7 @@ int TCPSocket::connect(const std::string& host, const std::string& port) {
   if (stream_.is_open()) return -1;
   closing_ = false;
   closed_ = false;
+  readEnded_ = false;
   asio::ip::tcp::resolver::results_type endpoints;
   if (!resolve(host, port, endpoints)) {
     // Never connected: nothing to close and nothing to wait for.
