@@ -148,9 +148,11 @@ std::int64_t OGGContainer::parse() {
   std::int64_t granule = lastGranule();
   if (granule > 0 && track_.clock > 0) {
     if (track_.codec == CCFT_CODEC_OPUS) granule = std::max<std::int64_t>(granule - opusPreSkip_, 0);
-    info_.durationMs = static_cast<std::int32_t>(std::min<std::int64_t>(granule / track_.clock * 1000 +
-                                                                            granule % track_.clock * 1000 / track_.clock,
-                                                                        INT32_MAX));
+    // A granule position is any 63-bit number: clamp instead of overflowing.
+    std::int64_t seconds = granule / track_.clock;
+    info_.durationMs = seconds >= INT32_MAX / 1000
+                           ? INT32_MAX
+                           : static_cast<std::int32_t>(seconds * 1000 + granule % track_.clock * 1000 / track_.clock);
     stream_.totalFrames = static_cast<std::int32_t>(std::min<std::int64_t>(granule, INT32_MAX));
   }
   stream_.mediaDataOffset = dataOffset;
@@ -158,7 +160,8 @@ std::int64_t OGGContainer::parse() {
   if (track_.bitRate <= 0 && info_.durationMs > 0)
     track_.bitRate = static_cast<std::int32_t>(stream_.mediaDataSize * 8000 / info_.durationMs);
   stream_.largestSample = 65307;  // the largest packet one page can carry
-  stream_.decodedFrameSize = (frameSize_ > 0 ? frameSize_ : 2048) * track_.channels * 2;
+  std::int64_t decoded = std::int64_t(frameSize_ > 0 ? frameSize_ : 2048) * std::max(track_.channels, 1) * 2;
+  stream_.decodedFrameSize = static_cast<std::int32_t>(std::min<std::int64_t>(decoded, INT32_MAX));
   file_.seek(dataOffset);
   resync();
   return dataOffset;
@@ -214,7 +217,7 @@ int OGGContainer::readFrame(int* track, std::uint64_t* time, std::uint8_t* buffe
   }
   std::vector<std::uint8_t>& next = ready_.front();
   if (static_cast<std::int64_t>(next.size()) > length) return -2;
-  std::memcpy(buffer, next.data(), next.size());
+  if (!next.empty()) std::memcpy(buffer, next.data(), next.size());
   int size = static_cast<int>(next.size());
   ready_.pop_front();
   if (track) *track = 0;

@@ -69,9 +69,11 @@ std::int64_t WaveContainer::parse() {
       track_.profile = profileOfFormat(formatTag_);
       track_.rate = static_cast<float>(track_.clock);
       track_.bitRate = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t(byteRate_) * 8, INT32_MAX));
-      frameReadSize_ = track_.channels * track_.bitsPerSample * 1152 / 8;
+      // Both values come from the file: keep the product within an int.
+      frameReadSize_ = static_cast<int>(
+          std::min<std::int64_t>(std::int64_t(track_.channels) * track_.bitsPerSample * 1152 / 8, 64 * 1024 * 1024));
       int perMs = track_.clock / 1000;
-      int bytesPerFrame = track_.channels * track_.bitsPerSample / 8;
+      std::int64_t bytesPerFrame = std::int64_t(track_.channels) * track_.bitsPerSample / 8;
       if (perMs > 0 && bytesPerFrame > 0)
         info_.durationMs = static_cast<std::int32_t>(std::min<std::int64_t>(dataSize / perMs / bytesPerFrame, INT32_MAX));
       if (bytesPerFrame > 0)
@@ -100,7 +102,7 @@ int WaveContainer::readFrame(int* track, std::uint64_t* time, std::uint8_t* buff
   if (n <= 0) return kReadEnd;
   if (!file_.seek(pos) || !file_.readExact(buffer, static_cast<std::size_t>(n))) return kReadEnd;
   if (track) *track = 0;
-  int bytesPerFrame = track_.channels * track_.bitsPerSample / 8;
+  std::int64_t bytesPerFrame = std::int64_t(track_.channels) * track_.bitsPerSample / 8;
   if (time) *time = bytesPerFrame > 0 ? static_cast<std::uint64_t>((pos - stream_.mediaDataOffset) / bytesPerFrame) : 0;
   return static_cast<int>(n);
 }

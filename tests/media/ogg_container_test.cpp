@@ -103,6 +103,14 @@ TEST(OggContainer, BadFiles) {
   }
 }
 
+TEST(OggContainer, HugeGranulePositionClampsTheDuration) {
+  Bytes file = oggPage(1, 0, 0, {vorbisIdHeader(2, 1, 0)}, 2) + oggPage(1, 1, 0, {vorbisCommentHeader({})}) +
+               oggPage(1, 2, 0x7FFFFFFFFFFFFF00, {Bytes(10, 'a')}, 4);
+  auto ogg = openBytes<OGGContainer>(file);
+  ASSERT_GT(ogg->parse(), 0);
+  EXPECT_EQ(ogg->mediaInfo().durationMs, INT32_MAX);
+}
+
 TEST(OggContainer, CommentListWithLyingLengthsKeepsWhatItRead) {
   Bytes list = le32(0) + le32(3) + le32(11) + "TITLE=First" + le32(0xFFFFFF00) + "ARTIST=never";
   Bytes file = oggPage(1, 0, 0, {vorbisIdHeader(2, 44100, 0)}, 2) + oggPage(1, 1, 0, {"\x03vorbis" + list});

@@ -1,0 +1,7 @@
+// libFuzzer target: FLACContainer over arbitrary bytes.
+#include "fuzz/containers/fuzz_container.h"
+#include "media/containers/flac_container.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return exerciseContainer<media::FLACContainer>(data, size);
+}
