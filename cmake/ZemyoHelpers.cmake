@@ -35,3 +35,22 @@ macro(zemyo_add_folder dir)
     add_subdirectory(${dir})
   endif()
 endmacro()
+
+# Adds every subfolder of the current folder that has a CMakeLists.txt, in name order, so feature
+# and test folders join without editing their parent. With FILTERED, the subfolders are named
+# after top-level folders (tests/, bench/, fuzz/) and ZEMYO_DIRS chooses among them.
+function(zemyo_add_subfolders)
+  cmake_parse_arguments(ZS "FILTERED" "" "" ${ARGN})
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(NOT IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child})
+      continue()
+    endif()
+    if(ZS_FILTERED)
+      zemyo_add_folder(${child})
+    elseif(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()

@@ -11,19 +11,12 @@
 
 #include "app/settings/ini_file.h"
 #include "vexil/log.h"
+#include "vexil/text.h"
 #include "vexil/xdg.h"
 
 namespace {
 
-std::string normalized(const std::optional<std::string>& v) {
-  if (!v) return {};
-  std::string s = *v;
-  size_t b = s.find_first_not_of(" \t");
-  size_t e = s.find_last_not_of(" \t");
-  s = b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+std::string normalized(const std::optional<std::string>& v) { return v ? vexil::toLower(vexil::trim(*v)) : std::string(); }
 
 // Reads a decimal the way the C library does for settings: leading blanks, a sign, digits;
 // anything else (or nothing) is 0. Out-of-range values saturate before clamping.

@@ -3,20 +3,11 @@
 #include <map>
 
 #include "app/settings/global.h"
+#include "vexil/text.h"
 
 namespace {
 
-std::string trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
-
-std::string upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using vexil::trim;
 
 const std::map<std::string, int>& tokenKeys() {
   static const std::map<std::string, int> keys = {
@@ -82,7 +73,7 @@ ShortcutKey parseShortcut(const std::string& value, const std::string& fallback)
     pos = plus == std::string::npos ? text.size() + 1 : plus + 1;
     if (token.empty()) continue;
     // Letters are taken upper-case so a hand-written "ctrl+n" means the N key.
-    token = upper(token);
+    token = vexil::toUpper(token);
     if (token == "CTRL") k.ctrl = 1;
     else if (token == "ALT") k.alt = 1;
     else if (token == "SHIFT") k.shift = 1;
