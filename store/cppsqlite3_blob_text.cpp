@@ -55,10 +55,17 @@ bool CppSQLite3BlobText::decode(const char* text, std::size_t length, std::vecto
     if (c == 1) {
       if (i + 1 >= length) return false;
       switch (in[++i]) {
-        case 1: c = 0; break;
-        case 2: c = 1; break;
-        case 3: c = kQuote; break;
-        default: return false;
+        case 1:
+          c = 0;
+          break;
+        case 2:
+          c = 1;
+          break;
+        case 3:
+          c = kQuote;
+          break;
+        default:
+          return false;
       }
     }
     out.push_back(static_cast<std::uint8_t>((c + e) & 0xff));

@@ -10,7 +10,7 @@
 #include <vector>
 
 class CppSQLite3BlobText {
-public:
+ public:
   CppSQLite3BlobText() = default;
 
   // Keeps a copy of n raw bytes (not encoded yet).
@@ -32,7 +32,7 @@ public:
   // Bytes reserved for encoding n raw bytes, the worst case of the layout above.
   static std::size_t reservedSize(std::size_t n) { return (n * 257) / 254 + 3; }
 
-private:
+ private:
   std::vector<std::uint8_t> raw_;
   std::vector<char> text_;  // always NUL-terminated when encoded_
   bool encoded_ = false;

@@ -3,7 +3,6 @@
 
 #include <sqlite3.h>
 
-
 namespace {
 
 [[noreturn]] void throwNotOpen() {
@@ -107,7 +106,9 @@ int CppSQLite3DB::changes() const {
   return sqlite3_changes(db_);
 }
 
-bool CppSQLite3DB::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+bool CppSQLite3DB::inTransaction() const {
+  return db_ && !sqlite3_get_autocommit(db_);
+}
 
 void CppSQLite3DB::execute(const std::string& sql) {
   const int rc = runStatement(sql);

@@ -31,9 +31,9 @@ struct sqlite3;
 struct DownloadItem;  // the download window's record; the store only keeps and frees them
 
 class CppSQLite3DB {
-public:
+ public:
   static constexpr int kDefaultBusyTimeoutMs = 60'000;
-  static constexpr int kNoUser = 1;                 // TB_User row of "nobody signed in"
+  static constexpr int kNoUser = 1;  // TB_User row of "nobody signed in"
   static constexpr std::size_t kRemovedItemsKept = 100;
 
   CppSQLite3DB();
@@ -143,12 +143,12 @@ public:
 
   // ---- State ----
   int busyTimeoutMs_ = kDefaultBusyTimeoutMs;
-  int playCount_ = 0;        // plays counted today (attribute 3)
-  int playCountDay_ = 0;     // day of the month the count belongs to (attribute 4)
-  int firstLaunch_ = 0;      // set when initialize had to insert attribute 2
-  int signedIn_ = 0;         // a member is current (changeUser)
-  int userId_ = kNoUser;     // current TB_User row
-  std::string userStrId_;    // current member's sign-in id
+  int playCount_ = 0;      // plays counted today (attribute 3)
+  int playCountDay_ = 0;   // day of the month the count belongs to (attribute 4)
+  int firstLaunch_ = 0;    // set when initialize had to insert attribute 2
+  int signedIn_ = 0;       // a member is current (changeUser)
+  int userId_ = kNoUser;   // current TB_User row
+  std::string userStrId_;  // current member's sign-in id
   int lastPlayId_ = 0;
   std::string uno_, token_, sid_, lastLoginTime_;
 
@@ -161,7 +161,7 @@ public:
   std::vector<std::pair<std::string, std::string>> myAlbumList_;  // (album id, album title)
   std::vector<std::shared_ptr<DownloadItem>> downloadList_;
 
-private:
+ private:
   void resetState();
   void freeAllItems();
   void moveToRemoved(PlayItem* item);

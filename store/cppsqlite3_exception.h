@@ -4,7 +4,7 @@
 #include <string>
 
 class CppSQLite3Exception {
-public:
+ public:
   // Code of the errors raised by the layer itself rather than by SQLite.
   static constexpr int kLayerError = 1000;
 
@@ -19,7 +19,7 @@ public:
 
   static const char* errorCodeAsString(int code);
 
-private:
+ private:
   int code_;
   std::string message_;
 };

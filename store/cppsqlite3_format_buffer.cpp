@@ -4,7 +4,9 @@
 
 #include "store/cppsqlite3_exception.h"
 
-CppSQLite3FormatBuffer::~CppSQLite3FormatBuffer() { sqlite3_free(buffer_); }
+CppSQLite3FormatBuffer::~CppSQLite3FormatBuffer() {
+  sqlite3_free(buffer_);
+}
 
 const char* CppSQLite3FormatBuffer::format(const char* fmt, ...) {
   va_list args;

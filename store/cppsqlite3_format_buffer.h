@@ -5,7 +5,7 @@
 #include <cstdarg>
 
 class CppSQLite3FormatBuffer {
-public:
+ public:
   CppSQLite3FormatBuffer() = default;
   CppSQLite3FormatBuffer(const CppSQLite3FormatBuffer&) = delete;
   CppSQLite3FormatBuffer& operator=(const CppSQLite3FormatBuffer&) = delete;
@@ -18,6 +18,6 @@ public:
   const char* text() const { return buffer_ ? buffer_ : ""; }
   operator const char*() const { return text(); }
 
-private:
+ private:
   char* buffer_ = nullptr;
 };

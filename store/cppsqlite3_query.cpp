@@ -7,12 +7,18 @@
 #include "store/cppsqlite3_exception.h"
 
 CppSQLite3Query::CppSQLite3Query(sqlite3* db, sqlite3_stmt* stmt, bool atEnd, bool ownsStatement)
-    : db_(db), stmt_(stmt), atEnd_(atEnd), columnCount_(stmt ? sqlite3_column_count(stmt) : 0),
+    : db_(db),
+      stmt_(stmt),
+      atEnd_(atEnd),
+      columnCount_(stmt ? sqlite3_column_count(stmt) : 0),
       ownsStatement_(ownsStatement) {}
 
 CppSQLite3Query::CppSQLite3Query(CppSQLite3Query&& other) noexcept
-    : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)), atEnd_(other.atEnd_),
-      columnCount_(other.columnCount_), ownsStatement_(other.ownsStatement_) {}
+    : db_(other.db_),
+      stmt_(std::exchange(other.stmt_, nullptr)),
+      atEnd_(other.atEnd_),
+      columnCount_(other.columnCount_),
+      ownsStatement_(other.ownsStatement_) {}
 
 CppSQLite3Query& CppSQLite3Query::operator=(CppSQLite3Query&& other) noexcept {
   if (this != &other) {
@@ -26,7 +32,9 @@ CppSQLite3Query& CppSQLite3Query::operator=(CppSQLite3Query&& other) noexcept {
   return *this;
 }
 
-CppSQLite3Query::~CppSQLite3Query() { release(); }
+CppSQLite3Query::~CppSQLite3Query() {
+  release();
+}
 
 void CppSQLite3Query::release() noexcept {
   if (stmt_ && ownsStatement_) sqlite3_finalize(stmt_);  // errors of a finished cursor are of no use
@@ -74,7 +82,8 @@ std::string CppSQLite3Query::textColumn(int index) const {
   checkIndex(index);
   const auto* text = sqlite3_column_text(stmt_, index);
   if (!text) return {};
-  return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt_, index)));
+  return std::string(reinterpret_cast<const char*>(text),
+                     static_cast<size_t>(sqlite3_column_bytes(stmt_, index)));
 }
 
 const unsigned char* CppSQLite3Query::blobColumn(int index, int* length) const {

@@ -8,7 +8,7 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 class CppSQLite3Query {
-public:
+ public:
   CppSQLite3Query() = default;
   CppSQLite3Query(sqlite3* db, sqlite3_stmt* stmt, bool atEnd, bool ownsStatement = true);
   CppSQLite3Query(CppSQLite3Query&& other) noexcept;
@@ -24,16 +24,16 @@ public:
 
   int columnCount() const { return columnCount_; }
   bool columnIsNull(int index) const;
-  int intColumn(int index) const;            // NULL reads as 0
-  std::int64_t int64Column(int index) const; // NULL reads as 0
-  std::string textColumn(int index) const;   // NULL reads as ""
+  int intColumn(int index) const;             // NULL reads as 0
+  std::int64_t int64Column(int index) const;  // NULL reads as 0
+  std::string textColumn(int index) const;    // NULL reads as ""
   // The column's bytes (a blob, or a text without its terminating NUL); null for NULL.
   const unsigned char* blobColumn(int index, int* length) const;
 
   // Finalizes an owned statement; never throws.
   void release() noexcept;
 
-private:
+ private:
   void checkStatement() const;
   void checkIndex(int index) const;
 

@@ -39,31 +39,31 @@ struct PlayItem {
   static constexpr int kStatusNormal = 10;
   static constexpr int kAdultOnly = 19;
 
-  int dbId_ = 0;     // Play_Id (songs) or Video_Id (videos); 0 until stored
-  int status_ = 0;   // Status; 10 for a normal row
-  int type_ = 0;     // Type; 0 for an ordinary service song
-  std::string mediaId_;   // MediaId: the service's song or video id; empty for a local file
-  std::string albumId_;   // AlbumId
-  std::string albumName_; // AlbumName
-  std::string title_;     // Title
-  std::string artistId_;  // ArtistId
-  std::string artist_;    // Artist
-  std::string songId_;    // SongId (videos only): the song the video belongs to
-  std::string song_;      // Song (videos only): that song's title
-  std::string cdNo_;      // CDNo, as text
-  std::string trackNo_;   // TrackNo, as text
-  std::string lylics_;    // Lylics: plain lyrics
-  std::string realLylics_;  // RealLylics: synchronised lyrics
-  int position_ = 0;        // index in its list, kept by the store
+  int dbId_ = 0;                  // Play_Id (songs) or Video_Id (videos); 0 until stored
+  int status_ = 0;                // Status; 10 for a normal row
+  int type_ = 0;                  // Type; 0 for an ordinary service song
+  std::string mediaId_;           // MediaId: the service's song or video id; empty for a local file
+  std::string albumId_;           // AlbumId
+  std::string albumName_;         // AlbumName
+  std::string title_;             // Title
+  std::string artistId_;          // ArtistId
+  std::string artist_;            // Artist
+  std::string songId_;            // SongId (videos only): the song the video belongs to
+  std::string song_;              // Song (videos only): that song's title
+  std::string cdNo_;              // CDNo, as text
+  std::string trackNo_;           // TrackNo, as text
+  std::string lylics_;            // Lylics: plain lyrics
+  std::string realLylics_;        // RealLylics: synchronised lyrics
+  int position_ = 0;              // index in its list, kept by the store
   std::uint32_t albumColor_ = 0;  // AlbumColor, a COLORREF (0x00BBGGRR)
   int albumType_ = 0;             // AlbumType: 1 when albumImage_ holds a picture
   PlayPicture albumImage_;        // songs 70 x 70, videos 124 x 70
   PlayPicture albumThumb_;        // videos only: 71 x 40
-  std::string albumURI_;  // AlbumURI: address of the album picture
-  std::string webURI_;    // WebURI
-  std::string fileURI_;   // FileURI: path of a local file; empty for a streamed song
-  int adultYN_ = 0;       // AdultYN: 19 adults only, 0 otherwise
-  int totalTime_ = 0;     // TotalTime, seconds
+  std::string albumURI_;          // AlbumURI: address of the album picture
+  std::string webURI_;            // WebURI
+  std::string fileURI_;           // FileURI: path of a local file; empty for a streamed song
+  int adultYN_ = 0;               // AdultYN: 19 adults only, 0 otherwise
+  int totalTime_ = 0;             // TotalTime, seconds
 
   // Filled from the stream information when the item is played; never stored.
   bool liked_ = false;

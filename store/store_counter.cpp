@@ -7,7 +7,8 @@ void CppSQLite3DB::writePlayCount() {
   try {
     CppSQLite3FormatBuffer sql;
     if (runNarrowStatement(sql.format("UPDATE TB_Attr SET Param2=%d where Attr_Id = 3;", playCount_)) == 0)
-      runNarrowStatement(sql.format("INSERT INTO TB_Attr (Attr_Id, Param1, Param2) VALUES (3, NULL, %d);", playCount_));
+      runNarrowStatement(
+          sql.format("INSERT INTO TB_Attr (Attr_Id, Param1, Param2) VALUES (3, NULL, %d);", playCount_));
     if (runNarrowStatement(sql.format("UPDATE TB_Attr SET Param2=%d where Attr_Id = 4;", playCountDay_)) == 0)
       runNarrowStatement(
           sql.format("INSERT INTO TB_Attr (Attr_Id, Param1, Param2) VALUES (4, NULL, %d);", playCountDay_));

@@ -22,8 +22,9 @@ void CppSQLite3DB::moveToRemoved(PlayItem* item) {
 // a pending report), so removed items are freed only once 100 newer removals have followed.
 void CppSQLite3DB::trimRemovedItems() {
   while (removedItems_.size() > kRemovedItemsKept) {
-    auto it = std::find_if(removedItems_.begin(), removedItems_.end(),
-                           [this](const PlayItem* p) { return p != musicItemInUse_ && p != videoItemInUse_; });
+    auto it = std::find_if(removedItems_.begin(), removedItems_.end(), [this](const PlayItem* p) {
+      return p != musicItemInUse_ && p != videoItemInUse_;
+    });
     if (it == removedItems_.end()) break;
     PlayItem* victim = *it;
     removedItems_.erase(it);
@@ -33,7 +34,8 @@ void CppSQLite3DB::trimRemovedItems() {
 
 namespace {
 
-PlayItem* findBy(const std::vector<PlayItem*>& list, const std::string PlayItem::*field, const std::string& value) {
+PlayItem* findBy(const std::vector<PlayItem*>& list, const std::string PlayItem::*field,
+                 const std::string& value) {
   for (PlayItem* p : list)
     if (p->*field == value) return p;
   return nullptr;

@@ -11,21 +11,44 @@
 
 namespace {
 
+// The exact texts of the two list queries (the blanks after some commas included).
 constexpr const char* kSongQuery =
-    "select P.Play_Id,P.MediaId,P.Type,P.Status,P.OrderNo,P.AlbumId,P.AlbumType,P.AlbumColor,P.AlbumName,"
-    "P.AlbumURI,P.AlbumThumb,P.AlbumImage,P.Title,P.ArtistId,P.Artist,P.CDNo,P.TrackNo,P.Lylics, P.RealLylics, "
-    "P.TotalTime,P.WebURI,P.FileURI,P.AdultYN,P.CreateDate,P.UpdateDate from TB_PlayList as P order by "
-    "P.OrderNo;";
+    "select P.Play_Id,P.MediaId,P.Type,P.Status,P.OrderNo,P.AlbumId,P.AlbumType,P.AlbumColor,"
+    "P.AlbumName,P.AlbumURI,P.AlbumThumb,P.AlbumImage,P.Title,P.ArtistId,P.Artist,P.CDNo,P.TrackNo,"
+    "P.Lylics, P.RealLylics, P.TotalTime,P.WebURI,P.FileURI,P.AdultYN,P.CreateDate,P.UpdateDate "
+    "from TB_PlayList as P order by P.OrderNo;";
 constexpr const char* kVideoQuery =
-    "select P.Video_Id,P.MediaId,P.Type,P.Status,P.OrderNo,P.AlbumId,P.AlbumType,P.AlbumColor,P.AlbumName,"
-    "P.AlbumURI,P.AlbumThumb,P.AlbumImage,P.Title,P.ArtistId,P.Artist,P.CDNo,P.TrackNo,P.Lylics, P.RealLylics, "
-    "P.TotalTime,P.WebURI,P.FileURI,P.AdultYN,P.SongId,P.Song,P.CreateDate,P.UpdateDate from TB_VideoList as P "
-    "order by P.OrderNo;";
+    "select P.Video_Id,P.MediaId,P.Type,P.Status,P.OrderNo,P.AlbumId,P.AlbumType,P.AlbumColor,"
+    "P.AlbumName,P.AlbumURI,P.AlbumThumb,P.AlbumImage,P.Title,P.ArtistId,P.Artist,P.CDNo,P.TrackNo,"
+    "P.Lylics, P.RealLylics, P.TotalTime,P.WebURI,P.FileURI,P.AdultYN,P.SongId,P.Song,P.CreateDate,"
+    "P.UpdateDate from TB_VideoList as P order by P.OrderNo;";
 
 enum Column {
-  kId, kMediaId, kType, kStatus, kOrderNo, kAlbumId, kAlbumType, kAlbumColor, kAlbumName, kAlbumURI,
-  kAlbumThumb, kAlbumImage, kTitle, kArtistId, kArtist, kCDNo, kTrackNo, kLylics, kRealLylics, kTotalTime,
-  kWebURI, kFileURI, kAdultYN, kSongId, kSong
+  kId,
+  kMediaId,
+  kType,
+  kStatus,
+  kOrderNo,
+  kAlbumId,
+  kAlbumType,
+  kAlbumColor,
+  kAlbumName,
+  kAlbumURI,
+  kAlbumThumb,
+  kAlbumImage,
+  kTitle,
+  kArtistId,
+  kArtist,
+  kCDNo,
+  kTrackNo,
+  kLylics,
+  kRealLylics,
+  kTotalTime,
+  kWebURI,
+  kFileURI,
+  kAdultYN,
+  kSongId,
+  kSong
 };
 
 struct ListNames {
@@ -67,19 +90,21 @@ std::string insertStatement(const PlayItem& it, int userId, bool video, bool wit
     albumPart.format("0,%d", static_cast<int>(PlayItem::kNoImageColor));
   if (!video) {
     sql.format(
-        "INSERT INTO TB_PlayList (User_Id,MediaId,Type,Status,OrderNo,AlbumId,AlbumType,AlbumColor,AlbumName,"
-        "AlbumURI,AlbumThumb,AlbumImage,Title,ArtistId,Artist,CDNo,TrackNo,Lylics,RealLylics,TotalTime,WebURI,"
-        "FileURI,AdultYN,CreateDate,UpdateDate) VALUES (%d,%Q,%d,10,1,%Q,%s,%Q,NULL,NULL,NULL,%Q,%Q,%Q,%Q,%Q,"
-        "NULL,NULL,%d,%Q,%Q,%d,datetime('now', 'localtime'),datetime('now', 'localtime'));",
+        "INSERT INTO TB_PlayList (User_Id,MediaId,Type,Status,OrderNo,AlbumId,AlbumType,AlbumColor,"
+        "AlbumName,AlbumURI,AlbumThumb,AlbumImage,Title,ArtistId,Artist,CDNo,TrackNo,Lylics,RealLylics,"
+        "TotalTime,WebURI,FileURI,AdultYN,CreateDate,UpdateDate) VALUES "
+        "(%d,%Q,%d,10,1,%Q,%s,%Q,NULL,NULL,NULL,%Q,%Q,%Q,%Q,%Q,NULL,NULL,%d,%Q,%Q,%d,"
+        "datetime('now', 'localtime'),datetime('now', 'localtime'));",
         userId, it.mediaId_.c_str(), it.type_, it.albumId_.c_str(), albumPart.text(), it.albumName_.c_str(),
         it.title_.c_str(), it.artistId_.c_str(), it.artist_.c_str(), it.cdNo_.c_str(), it.trackNo_.c_str(),
         it.totalTime_, it.webURI_.c_str(), it.fileURI_.c_str(), it.adultYN_);
   } else {
     sql.format(
-        "INSERT INTO TB_VideoList (User_Id,MediaId,Type,Status,OrderNo,AlbumId,AlbumType,AlbumColor,AlbumName,"
-        "AlbumURI,AlbumThumb,AlbumImage,Title,ArtistId,Artist,CDNo,TrackNo,Lylics,RealLylics,TotalTime,WebURI,"
-        "FileURI,AdultYN,SongId,Song,CreateDate,UpdateDate) VALUES (%d,%Q,%d,10,1,%Q,%s,%Q,NULL,NULL,NULL,%Q,%Q,"
-        "%Q,%Q,%Q,NULL,NULL,%d,%Q,%Q,%d,%Q,%Q,datetime('now', 'localtime'),datetime('now', 'localtime'));",
+        "INSERT INTO TB_VideoList (User_Id,MediaId,Type,Status,OrderNo,AlbumId,AlbumType,AlbumColor,"
+        "AlbumName,AlbumURI,AlbumThumb,AlbumImage,Title,ArtistId,Artist,CDNo,TrackNo,Lylics,RealLylics,"
+        "TotalTime,WebURI,FileURI,AdultYN,SongId,Song,CreateDate,UpdateDate) VALUES "
+        "(%d,%Q,%d,10,1,%Q,%s,%Q,NULL,NULL,NULL,%Q,%Q,%Q,%Q,%Q,NULL,NULL,%d,%Q,%Q,%d,%Q,%Q,"
+        "datetime('now', 'localtime'),datetime('now', 'localtime'));",
         userId, it.mediaId_.c_str(), it.type_, it.albumId_.c_str(), albumPart.text(), it.albumName_.c_str(),
         it.title_.c_str(), it.artistId_.c_str(), it.artist_.c_str(), it.cdNo_.c_str(), it.trackNo_.c_str(),
         it.totalTime_, it.webURI_.c_str(), it.fileURI_.c_str(), it.adultYN_, it.songId_.c_str(),
@@ -149,7 +174,8 @@ void CppSQLite3DB::loadList(bool video) {
           item->albumType_ = 1;
         } else {
           if (!q.columnIsNull(kAlbumImage))
-            vexil::log("DB loadPlayList, unreadable picture %s=%d", video ? "Video_Id" : "Play_Id", item->dbId_);
+            vexil::log("DB loadPlayList, unreadable picture %s=%d", video ? "Video_Id" : "Play_Id",
+                       item->dbId_);
           item->albumImage_.clear();
           item->albumThumb_.clear();
         }
@@ -161,8 +187,12 @@ void CppSQLite3DB::loadList(bool video) {
   }
 }
 
-PlayItem* CppSQLite3DB::addMusicItem(std::unique_ptr<PlayItem> item) { return addListItem(std::move(item), false); }
-PlayItem* CppSQLite3DB::addVideoItem(std::unique_ptr<PlayItem> item) { return addListItem(std::move(item), true); }
+PlayItem* CppSQLite3DB::addMusicItem(std::unique_ptr<PlayItem> item) {
+  return addListItem(std::move(item), false);
+}
+PlayItem* CppSQLite3DB::addVideoItem(std::unique_ptr<PlayItem> item) {
+  return addListItem(std::move(item), true);
+}
 
 PlayItem* CppSQLite3DB::addListItem(std::unique_ptr<PlayItem> item, bool video) {
   if (!item) return nullptr;
@@ -181,9 +211,9 @@ PlayItem* CppSQLite3DB::addListItem(std::unique_ptr<PlayItem> item, bool video) 
         runNarrowStatement(sql.format("UPDATE TB_PlayList SET AlbumImage=%Q WHERE Play_Id=%d;",
                                       encodePicture(item->albumImage_).c_str(), item->dbId_));
       } else {
-        runNarrowStatement(sql.format("UPDATE TB_VideoList SET AlbumImage=%Q,AlbumThumb=%Q WHERE Video_Id=%d;",
-                                      encodePicture(item->albumImage_).c_str(),
-                                      encodePicture(item->albumThumb_).c_str(), item->dbId_));
+        runNarrowStatement(sql.format(
+            "UPDATE TB_VideoList SET AlbumImage=%Q,AlbumThumb=%Q WHERE Video_Id=%d;",
+            encodePicture(item->albumImage_).c_str(), encodePicture(item->albumThumb_).c_str(), item->dbId_));
       }
     }
     runNarrowStatement("RELEASE add_item;");
@@ -217,8 +247,12 @@ PlayItem* CppSQLite3DB::addListItem(std::unique_ptr<PlayItem> item, bool video) 
   return item.release();
 }
 
-bool CppSQLite3DB::removeMusicItem(PlayItem* item) { return removeListItem(item, false); }
-bool CppSQLite3DB::removeVideoItem(PlayItem* item) { return removeListItem(item, true); }
+bool CppSQLite3DB::removeMusicItem(PlayItem* item) {
+  return removeListItem(item, false);
+}
+bool CppSQLite3DB::removeVideoItem(PlayItem* item) {
+  return removeListItem(item, true);
+}
 
 bool CppSQLite3DB::removeListItem(PlayItem* item, bool video) {
   if (!item) return false;
@@ -291,8 +325,12 @@ bool CppSQLite3DB::removeVideoItemInDB(const PlayItem* item) {
   }
 }
 
-bool CppSQLite3DB::updateMusicItemOrderInDB() { return updateOrderInDB(false); }
-bool CppSQLite3DB::updateVideoItemOrderInDB() { return updateOrderInDB(true); }
+bool CppSQLite3DB::updateMusicItemOrderInDB() {
+  return updateOrderInDB(false);
+}
+bool CppSQLite3DB::updateVideoItemOrderInDB() {
+  return updateOrderInDB(true);
+}
 
 bool CppSQLite3DB::updateOrderInDB(bool video) {
   const ListNames& names = video ? kVideos : kSongs;
@@ -302,8 +340,8 @@ bool CppSQLite3DB::updateOrderInDB(bool video) {
     if (own) runNarrowStatement("BEGIN TRANSACTION;");
     CppSQLite3FormatBuffer sql;
     for (const PlayItem* item : video ? videoList_ : playList_)
-      runNarrowStatement(
-          sql.format("UPDATE %s SET OrderNo=%d WHERE %s=%d;", names.table, item->position_, names.key, item->dbId_));
+      runNarrowStatement(sql.format("UPDATE %s SET OrderNo=%d WHERE %s=%d;", names.table, item->position_,
+                                    names.key, item->dbId_));
     if (own) runNarrowStatement("COMMIT TRANSACTION;");
     return true;
   } catch (const CppSQLite3Exception& e) {
@@ -348,8 +386,9 @@ bool CppSQLite3DB::updateMusicItemImageInDB(PlayItem* item) {
     runNarrowStatement("SAVEPOINT item_image;");
     savepoint = true;
     CppSQLite3FormatBuffer sql;
-    runNarrowStatement(sql.format("UPDATE TB_PlayList SET AlbumType=1, AlbumColor=%d, AlbumURI=%Q WHERE Play_Id=%d;",
-                                  static_cast<int>(item->albumColor_), item->albumURI_.c_str(), item->dbId_));
+    runNarrowStatement(
+        sql.format("UPDATE TB_PlayList SET AlbumType=1, AlbumColor=%d, AlbumURI=%Q WHERE Play_Id=%d;",
+                   static_cast<int>(item->albumColor_), item->albumURI_.c_str(), item->dbId_));
     runNarrowStatement(sql.format("UPDATE TB_PlayList SET AlbumImage=%Q WHERE Play_Id=%d;",
                                   encodePicture(item->albumImage_).c_str(), item->dbId_));
     runNarrowStatement("RELEASE item_image;");

@@ -23,9 +23,10 @@ bool CppSQLite3DB::addStatItem(const std::string& type, const std::string& uno) 
   }
   try {
     CppSQLite3FormatBuffer sql;
-    runNarrowStatement(sql.format(
-        "INSERT INTO TB_Statistics (Type,Uno,StatData,CreateDate) VALUES (%d,%Q,NULL,datetime('now', 'localtime'));",
-        typeNumber, uno.c_str()));
+    runNarrowStatement(
+        sql.format("INSERT INTO TB_Statistics (Type,Uno,StatData,CreateDate) VALUES "
+                   "(%d,%Q,NULL,datetime('now', 'localtime'));",
+                   typeNumber, uno.c_str()));
     return true;
   } catch (const CppSQLite3Exception& e) {
     vexil::log("DB addStatItem, error=%s", e.errorMessage().c_str());
@@ -40,9 +41,8 @@ std::string CppSQLite3DB::makeStatData(const std::string& type, const std::strin
                 now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
   std::string numbers = uno, names = statTypeName(type), times = time;
   try {
-    for (CppSQLite3Query q = openQuery(
-             "select Type,Uno,CreateDate from TB_Statistics WHERE CreateDate > "
-             "datetime('now','localtime','-24 hour') order by CreateDate DESC;");
+    for (CppSQLite3Query q = openQuery("select Type,Uno,CreateDate from TB_Statistics WHERE CreateDate > "
+                                       "datetime('now','localtime','-24 hour') order by CreateDate DESC;");
          !q.atEnd(); q.advance()) {
       numbers += ";" + q.textColumn(1);
       const char* name = statTypeName(std::to_string(q.intColumn(0)));
@@ -58,7 +58,8 @@ std::string CppSQLite3DB::makeStatData(const std::string& type, const std::strin
 
 bool CppSQLite3DB::remove24StatItem() {
   try {
-    runNarrowStatement("DELETE FROM TB_Statistics WHERE CreateDate < datetime('now','localtime','-24 hour');");
+    runNarrowStatement(
+        "DELETE FROM TB_Statistics WHERE CreateDate < datetime('now','localtime','-24 hour');");
     return true;
   } catch (const CppSQLite3Exception& e) {
     vexil::log("DB remove24StatItem, error=%s", e.errorMessage().c_str());

@@ -150,7 +150,9 @@ std::vector<std::uint8_t> buildTemplate() {
 
 }  // namespace
 
-const char* schemaScript() { return kSchema; }
+const char* schemaScript() {
+  return kSchema;
+}
 
 const std::vector<std::uint8_t>& templateBytes() {
   static const std::vector<std::uint8_t> bytes = buildTemplate();

@@ -16,8 +16,8 @@ void CppSQLite3DB::changeUser(const std::string& userStrId) {
       int foundId = 0;
       bool found = false;
       {
-        CppSQLite3Query q = openQuery(sql.format("select User_Id, LastPlayId from TB_User where User_StrId=%Q;",
-                                                 userStrId.c_str()));
+        CppSQLite3Query q = openQuery(
+            sql.format("select User_Id, LastPlayId from TB_User where User_StrId=%Q;", userStrId.c_str()));
         if (!q.atEnd()) {
           found = true;
           foundId = q.intColumn(0);
@@ -53,7 +53,8 @@ void CppSQLite3DB::changeMemToken(const std::string& token) {
   token_ = token;
   try {
     CppSQLite3FormatBuffer sql;
-    runNarrowStatement(sql.format("UPDATE TB_User SET Token=%Q where User_Id = %d; ", token_.c_str(), userId_));
+    runNarrowStatement(
+        sql.format("UPDATE TB_User SET Token=%Q where User_Id = %d; ", token_.c_str(), userId_));
   } catch (const CppSQLite3Exception& e) {
     vexil::log("DB changeMemToken, error=%s", e.errorMessage().c_str());
   }

@@ -5,10 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <random>
-#include <algorithm>
 #include <sstream>
 
 #include "store_fixture.h"
@@ -46,12 +46,14 @@ void report(int fd, const std::string& line) {
         item->albumType_ = 1;
         item->albumImage_ = picture(70, 70, serial);
       }
-      if (PlayItem* p = db.addMusicItem(std::move(item))) report(fd, "A " + std::to_string(p->dbId_) + " " + tag);
+      if (PlayItem* p = db.addMusicItem(std::move(item)))
+        report(fd, "A " + std::to_string(p->dbId_) + " " + tag);
     } else if (op == 2) {
       db.beginTransaction();
       std::string ids;
       for (int k = 0; k < 3; ++k)
-        if (PlayItem* p = db.addMusicItem(song(tag + "-" + std::to_string(k)))) ids += " " + std::to_string(p->dbId_);
+        if (PlayItem* p = db.addMusicItem(song(tag + "-" + std::to_string(k))))
+          ids += " " + std::to_string(p->dbId_);
       if (db.commitTransaction()) report(fd, "B " + tag + ids);
     } else {
       std::vector<PlayItem*> reversed(db.playList_.rbegin(), db.playList_.rend());
@@ -90,8 +92,8 @@ TEST(CrashDurability, KilledWriterLosesNothingCommitted) {
     CppSQLite3DB db;
     ASSERT_TRUE(store::openOrRecover(db, path, nullptr));
   }
-  std::map<int, std::string> committed;           // Play_Id -> title
-  std::vector<std::vector<int>> batches;          // ids committed together
+  std::map<int, std::string> committed;   // Play_Id -> title
+  std::vector<std::vector<int>> batches;  // ids committed together
   std::mt19937 rng(20261213);
 
   for (int round = 0; round < kRounds; ++round) {
@@ -148,7 +150,8 @@ TEST(CrashDurability, KilledWriterLosesNothingCommitted) {
       // a row and its picture are written together: every row marked with a picture has one
       const auto pictures = std::count_if(db.playList_.begin(), db.playList_.end(),
                                           [](const PlayItem* p) { return p->hasImage(); });
-      ASSERT_EQ(static_cast<size_t>(pictures), rows(path, "select 1 from TB_PlayList where AlbumType=1").size());
+      ASSERT_EQ(static_cast<size_t>(pictures),
+                rows(path, "select 1 from TB_PlayList where AlbumType=1").size());
     }
     ASSERT_EQ(storetest::value(path, "PRAGMA integrity_check"), "ok");
 

@@ -56,7 +56,8 @@ TEST_F(FailureLineTest, EveryOperationLogsItsOwnLineOnAClosedDatabase) {
       {"DB updateMusicItemLylicsInDB", [&] { EXPECT_FALSE(db.updateMusicItemLylicsInDB(stored)); }},
       {"DB writePlayCount", [&] { db.addPlayCount(); }},
       {"DB addStatItem", [&] { EXPECT_FALSE(db.addStatItem("20", "U1")); }},
-      {"DB makeStatData", [&] { EXPECT_EQ(db.makeStatData("20", "").rfind("memUno=&code=LAUNCH%5FMANUAL&dt=", 0), 0u); }},
+      {"DB makeStatData",
+       [&] { EXPECT_EQ(db.makeStatData("20", "").rfind("memUno=&code=LAUNCH%5FMANUAL&dt=", 0), 0u); }},
       {"DB remove24StatItem", [&] { EXPECT_FALSE(db.remove24StatItem()); }},
       {"DB removeAllStatItem", [&] { EXPECT_FALSE(db.removeAllStatItem()); }},
   };

@@ -29,13 +29,20 @@ TEST_F(ListTest, SongWithoutPictureIsStoredWithTheFixedValues) {
   EXPECT_EQ(db.playList_, std::vector<PlayItem*>{stored});
   EXPECT_EQ(stored->dbId_, 1);
   EXPECT_EQ(stored->position_, 0);
-  EXPECT_EQ(rows(path,
-                 "select User_Id,MediaId,Type,Status,OrderNo,AlbumId,AlbumType,AlbumColor,AlbumName,AlbumURI,"
-                 "AlbumThumb,AlbumImage,Title,ArtistId,Artist,CDNo,TrackNo,Lylics,RealLylics,TotalTime,WebURI,"
-                 "FileURI,AdultYN,Reserved1,Reserved2,Reserved3 from TB_PlayList"),
-            (std::vector<Row>{{"1", "S100", "0", "10", "1", "A1", "0", "6774621", "album", "<null>", "<null>",
-                               "<null>", "Title", "R1", "artist of Title", "1", "2", "<null>", "<null>", "215",
-                               "http://web/S100", "", "0", "0", "0", "<null>"}}));
+  EXPECT_EQ(
+      rows(path,
+           "select User_Id,MediaId,Type,Status,OrderNo,AlbumId,AlbumType,AlbumColor,AlbumName,AlbumURI,"
+           "AlbumThumb,AlbumImage,Title,ArtistId,Artist,CDNo,TrackNo,Lylics,RealLylics,TotalTime,WebURI,"
+           "FileURI,AdultYN,Reserved1,Reserved2,Reserved3 from TB_PlayList"),
+      (std::vector<Row>{{"1",      "S100",    "0",
+                         "10",     "1",       "A1",
+                         "0",      "6774621", "album",
+                         "<null>", "<null>",  "<null>",
+                         "Title",  "R1",      "artist of Title",
+                         "1",      "2",       "<null>",
+                         "<null>", "215",     "http://web/S100",
+                         "",       "0",       "0",
+                         "0",      "<null>"}}));
   // creation and change times are local time texts
   const auto times = rows(path, "select CreateDate, UpdateDate, datetime(CreateDate) from TB_PlayList");
   ASSERT_EQ(times.size(), 1u);
@@ -127,10 +134,12 @@ TEST_F(ListTest, LoadedItemsFollowTheStoredPictureColumns) {
     if (image == "small") image = "'" + small + "'";
     if (image == "good") image = "'" + good + "'";
     if (image == "bad") image = "'" + std::string("\x05\x01\x04zz") + "'";
-    exec(path, "INSERT INTO TB_PlayList (User_Id,MediaId,Type,Status,OrderNo,AlbumType,AlbumColor,AlbumImage,"
-               "Title,Artist,CDNo,TrackNo,TotalTime,WebURI,FileURI,AdultYN,CreateDate,UpdateDate) VALUES "
-               "(1,'M" + std::to_string(id) + "',0,10," + std::to_string(id) + "," + std::to_string(c.albumType) +
-               ",555," + image + ",'t','a','','',1,'','',0,'x','x')");
+    exec(path,
+         "INSERT INTO TB_PlayList (User_Id,MediaId,Type,Status,OrderNo,AlbumType,AlbumColor,AlbumImage,"
+         "Title,Artist,CDNo,TrackNo,TotalTime,WebURI,FileURI,AdultYN,CreateDate,UpdateDate) VALUES "
+         "(1,'M" +
+             std::to_string(id) + "',0,10," + std::to_string(id) + "," + std::to_string(c.albumType) +
+             ",555," + image + ",'t','a','','',1,'','',0,'x','x')");
   }
   reopen();
   ASSERT_EQ(db.playList_.size(), std::size(cases));
@@ -150,8 +159,9 @@ TEST_F(ListTest, LoadingFillsEveryFieldAndRanksByOrderNo) {
   a->albumURI_ = "ignored when there is no picture";
   db.addMusicItem(std::move(a));
   db.addMusicItem(song("B", "MB"));
-  exec(path, "UPDATE TB_PlayList SET OrderNo=5, Lylics='plain', RealLylics='[00:01]x' WHERE MediaId='MA';"
-             "UPDATE TB_PlayList SET OrderNo=2 WHERE MediaId='MB';");
+  exec(path,
+       "UPDATE TB_PlayList SET OrderNo=5, Lylics='plain', RealLylics='[00:01]x' WHERE MediaId='MA';"
+       "UPDATE TB_PlayList SET OrderNo=2 WHERE MediaId='MB';");
   reopen();
   ASSERT_EQ(db.playList_.size(), 2u);
   const PlayItem& b = *db.playList_[0];
@@ -181,12 +191,8 @@ TEST_F(ListTest, LoadingFillsEveryFieldAndRanksByOrderNo) {
 // statement does, and each is stored exactly (a text ends at its first NUL).
 TEST_F(ListTest, HostileTextsAreStoredLiterally) {
   const std::string hostile[] = {
-      "it's",
-      "'); DROP TABLE TB_PlayList; --",
-      "-- comment",
-      "a'',''b",
-      "\"double\" and ; semicolon",
-      "%Q %s %d",
+      "it's",          "'); DROP TABLE TB_PlayList; --", "-- comment",
+      "a'',''b",       "\"double\" and ; semicolon",     "%Q %s %d",
       "한국어 제목's",
   };
   for (const std::string& text : hostile) {
@@ -206,8 +212,8 @@ TEST_F(ListTest, HostileTextsAreStoredLiterally) {
   ASSERT_EQ(db.playList_.size(), std::size(hostile) + 1);
   for (size_t i = 0; i < std::size(hostile); ++i) {
     const PlayItem& p = *db.playList_[i];
-    for (const std::string* field : {&p.title_, &p.mediaId_, &p.albumId_, &p.artistId_, &p.webURI_, &p.fileURI_,
-                                     &p.albumName_, &p.cdNo_, &p.trackNo_, &p.artist_})
+    for (const std::string* field : {&p.title_, &p.mediaId_, &p.albumId_, &p.artistId_, &p.webURI_,
+                                     &p.fileURI_, &p.albumName_, &p.cdNo_, &p.trackNo_, &p.artist_})
       EXPECT_EQ(*field, hostile[i]);
     EXPECT_EQ(db.videoList_[i]->songId_, hostile[i]);
     EXPECT_EQ(db.videoList_[i]->trackNo_, hostile[i]);
@@ -287,8 +293,9 @@ TEST_F(ListTest, ReorderWritesPositionsInOneTransactionAndSurvivesReopen) {
 TEST_F(ListTest, FailedReorderIsRolledBackAndLaterChangesStillLast) {
   PlayItem* a = db.addMusicItem(song("A"));
   PlayItem* b = db.addMusicItem(song("B"));
-  exec(path, "CREATE TRIGGER refuse BEFORE UPDATE OF OrderNo ON TB_PlayList WHEN NEW.Play_Id = 2 "
-             "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  exec(path,
+       "CREATE TRIGGER refuse BEFORE UPDATE OF OrderNo ON TB_PlayList WHEN NEW.Play_Id = 2 "
+       "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
   EXPECT_FALSE(db.reorderMusicItems({b, a}));
   EXPECT_TRUE(log.contains("DB updateMusicItemOrderInDB, error=")) << log.text();
   EXPECT_FALSE(db.inTransaction());
@@ -316,8 +323,9 @@ TEST_F(ListTest, CallerTransactionGroupsRemovalsAndTheOrderJoinsIt) {
 }
 
 TEST_F(ListTest, RefusedAddLogsBothLinesAndLeavesNothingBehind) {
-  exec(path, "CREATE TRIGGER refuse_image BEFORE UPDATE OF AlbumImage ON TB_PlayList "
-             "BEGIN SELECT RAISE(ABORT, 'no pictures'); END;");
+  exec(path,
+       "CREATE TRIGGER refuse_image BEFORE UPDATE OF AlbumImage ON TB_PlayList "
+       "BEGIN SELECT RAISE(ABORT, 'no pictures'); END;");
   auto item = song("Pic", "P1");
   item->albumType_ = 1;
   item->albumImage_ = picture(70, 70, 0);
@@ -325,7 +333,8 @@ TEST_F(ListTest, RefusedAddLogsBothLinesAndLeavesNothingBehind) {
   EXPECT_TRUE(db.playList_.empty());
   EXPECT_EQ(value(path, "select count(*) from TB_PlayList"), "0");  // the row went with its picture
   EXPECT_TRUE(log.contains("DB addMusicItem, 2, error=SQLITE_CONSTRAINT[19]: no pictures")) << log.text();
-  EXPECT_TRUE(log.contains("DB addMusicItem, data[(1,'P1',0,10,1,'A1',0,6774621,'album',NULL,NULL,NULL,'Pic',"))
+  EXPECT_TRUE(
+      log.contains("DB addMusicItem, data[(1,'P1',0,10,1,'A1',0,6774621,'album',NULL,NULL,NULL,'Pic',"))
       << log.text();
   EXPECT_FALSE(db.inTransaction());
 

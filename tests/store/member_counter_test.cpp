@@ -103,7 +103,7 @@ TEST_F(MemberTest, LastPlayedSongIsKeptInRowOne) {
 }
 
 class CounterTest : public StoreTest {
-protected:
+ protected:
   void setDay(int day) {
     db.setClock([day] {
       std::tm tm{};
@@ -112,7 +112,9 @@ protected:
       return tm;
     });
   }
-  std::vector<Row> stored() { return rows(path, "select Param2 from TB_Attr where Attr_Id in (3, 4) order by Attr_Id"); }
+  std::vector<Row> stored() {
+    return rows(path, "select Param2 from TB_Attr where Attr_Id in (3, 4) order by Attr_Id");
+  }
 };
 
 TEST_F(CounterTest, CountsWithinADayAndStartsAgainOnTheNext) {

@@ -46,20 +46,13 @@ std::vector<Column> listColumns(bool video) {
     c.push_back({"Song", "NVARCHAR(256)", 1, kNone, 0});
   }
   const std::vector<Column> rest = {
-      {"CDNo", "NVARCHAR(256)", 1, kNone, 0},
-      {"TrackNo", "NVARCHAR(256)", 1, kNone, 0},
-      {"Lylics", "NVARCHAR(2048)", 0, kNone, 0},
-      {"RealLylics", "NVARCHAR(2048)", 0, kNone, 0},
-      {"TotalTime", "INTEGER", 1, kNone, 0},
-      {"WebURI", "NVARCHAR(256)", 1, kNone, 0},
-      {"FileURI", "NVARCHAR(256)", 1, kNone, 0},
-      {"AdultYN", "INTEGER", 1, kNone, 0},
-      {"Reserved1", "INTEGER", 0, "0", 0},
-      {"Reserved2", "INTEGER", 0, "0", 0},
-      {"Reserved3", "DATETIME", 0, "NULL", 0},
-      {"Reserved4", "NVARCHAR(256)", 0, "NULL", 0},
-      {"Reserved5", "NVARCHAR(256)", 0, "NULL", 0},
-      {"CreateDate", "DATETIME", 1, kNone, 0},
+      {"CDNo", "NVARCHAR(256)", 1, kNone, 0},       {"TrackNo", "NVARCHAR(256)", 1, kNone, 0},
+      {"Lylics", "NVARCHAR(2048)", 0, kNone, 0},    {"RealLylics", "NVARCHAR(2048)", 0, kNone, 0},
+      {"TotalTime", "INTEGER", 1, kNone, 0},        {"WebURI", "NVARCHAR(256)", 1, kNone, 0},
+      {"FileURI", "NVARCHAR(256)", 1, kNone, 0},    {"AdultYN", "INTEGER", 1, kNone, 0},
+      {"Reserved1", "INTEGER", 0, "0", 0},          {"Reserved2", "INTEGER", 0, "0", 0},
+      {"Reserved3", "DATETIME", 0, "NULL", 0},      {"Reserved4", "NVARCHAR(256)", 0, "NULL", 0},
+      {"Reserved5", "NVARCHAR(256)", 0, "NULL", 0}, {"CreateDate", "DATETIME", 1, kNone, 0},
       {"UpdateDate", "DATETIME", 1, kNone, 0},
   };
   c.insert(c.end(), rest.begin(), rest.end());
@@ -77,9 +70,11 @@ std::vector<Table> documentedTables() {
   return {
       {"TB_Schema", {{"Schema_Id", "INTEGER", 1, kNone, 1}}, nullptr, false},
       {"TB_Attr",
-       {{"Attr_Id", "INTEGER", 1, kNone, 1}, {"Param1", "NVARCHAR(256)", 0, kNone, 0},
+       {{"Attr_Id", "INTEGER", 1, kNone, 1},
+        {"Param1", "NVARCHAR(256)", 0, kNone, 0},
         {"Param2", "INTEGER", 1, kNone, 0}},
-       nullptr, false},
+       nullptr,
+       false},
       {"TB_User",
        {{"User_Id", "INTEGER", 0, kNone, 1},
         {"User_StrId", "VARCHAR(256)", 1, kNone, 0},
@@ -89,7 +84,8 @@ std::vector<Table> documentedTables() {
         {"Token", "VARCHAR(256)", 1, kNone, 0},
         {"Sid", "VARCHAR(256)", 1, kNone, 0},
         {"LastLoginTime", "VARCHAR(256)", 1, kNone, 0}},
-       "User_Id", false},
+       "User_Id",
+       false},
       {"TB_PlayList", listColumns(false), "Play_Id", true},
       {"TB_VideoList", listColumns(true), "Video_Id", true},
       {"TB_Statistics",
@@ -103,12 +99,13 @@ std::vector<Table> documentedTables() {
         {"Reserved4", "NVARCHAR(256)", 0, "NULL", 0},
         {"Reserved5", "NVARCHAR(256)", 0, "NULL", 0},
         {"CreateDate", "DATETIME", 1, kNone, 0}},
-       "Stat_Id", false},
+       "Stat_Id",
+       false},
   };
 }
 
 class TemplateTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     path = dir.file("template.dat");
     const auto& bytes = store::templateBytes();
@@ -132,7 +129,8 @@ TEST_F(TemplateTest, EveryTableHasExactlyTheDocumentedColumns) {
       EXPECT_EQ(info[i][4], c.defaultValue);
       EXPECT_EQ(info[i][5], std::to_string(c.primaryKey));
     }
-    const std::string sql = value(path, std::string("select sql from sqlite_master where name='") + table.name + "'");
+    const std::string sql =
+        value(path, std::string("select sql from sqlite_master where name='") + table.name + "'");
     if (table.autoincrementKey)
       EXPECT_NE(sql.find(std::string(table.autoincrementKey) + " INTEGER PRIMARY KEY AUTOINCREMENT"),
                 std::string::npos)
@@ -175,7 +173,8 @@ TEST_F(TemplateTest, HoldsTheSixTablesTheirFirstRowsAndNothingElse) {
 TEST_F(TemplateTest, FileFormatIsUtf8PageSize4096RollbackJournalWithoutUserVersion) {
   const auto& bytes = store::templateBytes();
   ASSERT_GT(bytes.size(), 100u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()), 16), std::string("SQLite format 3\0", 16));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()), 16),
+            std::string("SQLite format 3\0", 16));
   EXPECT_EQ(bytes[16] * 256 + bytes[17], 4096);
   EXPECT_EQ(bytes[18], 1);  // legacy (rollback journal) write and read versions, not WAL
   EXPECT_EQ(bytes[19], 1);

@@ -27,7 +27,7 @@ bool exists(const std::string& path) {
 }
 
 class StartupTest : public ::testing::Test {
-protected:
+ protected:
   std::string folder() const { return dir.file("data/zemyo music"); }
   std::string path() const { return folder() + "/zemyomusic.dat"; }
   // A good store file as the template leaves it, then changed by `sql`.
@@ -76,7 +76,8 @@ TEST_F(StartupTest, BrokenFilesAreKeptAsBakAndReplacedByTheTemplate) {
        "DB initialize, error=UNKNOWN_ERROR[26]: file is not a database"},
       {"no TB_Schema table", [&] { makeStore("DROP TABLE TB_Schema;"); },
        "DB initialize, error=SQLITE_ERROR[1]: no such table: TB_Schema"},
-      {"no TB_Schema row", [&] { makeStore("DELETE FROM TB_Schema;"); }, "DB initialize, Schema is not found"},
+      {"no TB_Schema row", [&] { makeStore("DELETE FROM TB_Schema;"); },
+       "DB initialize, Schema is not found"},
       {"no attribute 1", [&] { makeStore("DELETE FROM TB_Attr WHERE Attr_Id=1;"); },
        "DB initialize, Attr is not found"},
       {"empty file", [&] { std::ofstream empty(path()); },

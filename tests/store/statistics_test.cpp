@@ -20,7 +20,7 @@ TEST(RequestValue, Cp949ThenPercentEncoding) {
       {"abcXYZ019", "abcXYZ019"},
       {"1;2", "1%3B2"},
       {"2026-12-13 09:05:00", "2026%2D12%2D13%2009%3A05%3A00"},
-      {"가", "%B0%A1"},          // two bytes per syllable in CP949
+      {"가", "%B0%A1"},  // two bytes per syllable in CP949
       {"김a", "%B1%E8a"},
       {"\xF0\x9F\x8E\xB5", "%3F"},  // outside CP949: one question mark
       {"", ""},
@@ -29,7 +29,7 @@ TEST(RequestValue, Cp949ThenPercentEncoding) {
 }
 
 class StatisticsTest : public StoreTest {
-protected:
+ protected:
   void SetUp() override {
     StoreTest::SetUp();
     db.setClock([] {
@@ -45,8 +45,9 @@ protected:
   }
   // A stored launch `hoursAgo` hours before now.
   void storeLaunch(int type, const std::string& uno, int hoursAgo) {
-    exec(path, "INSERT INTO TB_Statistics (Type,Uno,StatData,CreateDate) VALUES (" + std::to_string(type) + ",'" +
-                   uno + "',NULL,datetime('now','localtime','-" + std::to_string(hoursAgo) + " hour'));");
+    exec(path, "INSERT INTO TB_Statistics (Type,Uno,StatData,CreateDate) VALUES (" + std::to_string(type) +
+                   ",'" + uno + "',NULL,datetime('now','localtime','-" + std::to_string(hoursAgo) +
+                   " hour'));");
   }
   std::string createdOf(const std::string& uno) {
     return value(path, "select CreateDate from TB_Statistics where Uno='" + uno + "'");
@@ -67,10 +68,11 @@ TEST_F(StatisticsTest, UndeliveredLaunchesFollowTheCurrentOneNewestFirst) {
   storeLaunch(30, "U2", 2);
   storeLaunch(20, "old", 30);  // beyond 24 hours: not sent
   const std::string data = db.makeStatData("20", "U9");
-  const std::string expected = "memUno=" + store::encodeRequestValue("U9;;U2;U1") +
-                               "&code=" + store::encodeRequestValue("LAUNCH_MANUAL;INSTALL;LAUNCH_AUTO;LAUNCH_MANUAL") +
-                               "&dt=" + store::encodeRequestValue("2026-12-13 09:05:07;" + createdOf("") + ";" + createdOf("U2") + ";" +
-                                                          createdOf("U1"));
+  const std::string expected =
+      "memUno=" + store::encodeRequestValue("U9;;U2;U1") +
+      "&code=" + store::encodeRequestValue("LAUNCH_MANUAL;INSTALL;LAUNCH_AUTO;LAUNCH_MANUAL") + "&dt=" +
+      store::encodeRequestValue("2026-12-13 09:05:07;" + createdOf("") + ";" + createdOf("U2") + ";" +
+                                createdOf("U1"));
   EXPECT_EQ(data, expected);
 }
 

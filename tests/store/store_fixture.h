@@ -66,7 +66,7 @@ inline void exec(const std::string& path, const std::string& sql) {
 
 // The application log of one test, enabled and written into the test's folder.
 class LogCapture {
-public:
+ public:
   explicit LogCapture(const testsupport::TempDir& dir) : dir_(dir) {
     vexil::Log::instance().setPath(dir.file("test.log"));
     vexil::Log::instance().setEnabledFlag(&enabled_);
@@ -78,14 +78,14 @@ public:
   std::string text() const { return dir_.read("test.log"); }
   bool contains(const std::string& s) const { return text().find(s) != std::string::npos; }
 
-private:
+ private:
   const testsupport::TempDir& dir_;
   std::atomic<bool> enabled_{true};
 };
 
 // A store opened on a fresh template in a private folder.
 class StoreTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     path = dir.file("zemyomusic.dat");
     ASSERT_TRUE(store::openOrRecover(db, path, nullptr));

@@ -8,7 +8,7 @@
 namespace {
 
 class WrapperTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     db.open(dir.file("w.db"));
     db.runNarrowStatement(

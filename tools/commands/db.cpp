@@ -14,9 +14,8 @@ bool openStore(CppSQLite3DB& db, const tool::Args& args) {
   tool::initEnvironment();
   const std::string path = args.size() > 1 ? args[1] : platform::Paths::current().databaseFile;
   std::printf("database: %s\n", path.c_str());
-  return store::openOrRecover(db, path, [](const std::string& message) {
-    std::fprintf(stderr, "%s\n", message.c_str());
-  });
+  return store::openOrRecover(
+      db, path, [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); });
 }
 
 int countRows(CppSQLite3DB& db, const char* table) {
@@ -34,8 +33,8 @@ int runCheck(CppSQLite3DB& db, const tool::Args& args) {
   std::printf("user: %d %s\n", db.userId_, db.userStrId_.c_str());
   std::printf("uno: %s\nlast login: %s\nlast played: %d\n", db.uno_.c_str(), db.lastLoginTime_.c_str(),
               db.lastPlayId_);
-  std::printf("songs: %zu\nvideos: %zu\nundelivered launches: %d\n", db.playList_.size(), db.videoList_.size(),
-              countRows(db, "TB_Statistics"));
+  std::printf("songs: %zu\nvideos: %zu\nundelivered launches: %d\n", db.playList_.size(),
+              db.videoList_.size(), countRows(db, "TB_Statistics"));
   std::printf("plays today: %d (day %d)\nfirst launch: %s\n", db.playCount_, db.playCountDay_,
               db.firstLaunch_ ? "yes" : "no");
   return 0;
@@ -46,9 +45,9 @@ int runList(CppSQLite3DB& db, const tool::Args& args) {
   std::printf("%-5s %-8s %-12s %-7s %s\n", "pos", "Play_Id", "MediaId", "time", "title / artist / file");
   for (const PlayItem* item : db.playList_) {
     std::printf("%-5d %-8d %-12s %02d:%02d%s %s / %s%s%s\n", item->position_ + 1, item->dbId_,
-                item->mediaId_.empty() ? "-" : item->mediaId_.c_str(), item->totalTime_ / 60, item->totalTime_ % 60,
-                item->hasImage() ? "*" : " ", item->title_.c_str(), item->artist_.c_str(),
-                item->fileURI_.empty() ? "" : " / ", item->fileURI_.c_str());
+                item->mediaId_.empty() ? "-" : item->mediaId_.c_str(), item->totalTime_ / 60,
+                item->totalTime_ % 60, item->hasImage() ? "*" : " ", item->title_.c_str(),
+                item->artist_.c_str(), item->fileURI_.empty() ? "" : " / ", item->fileURI_.c_str());
   }
   std::printf("(%zu songs; * = album picture)\n", db.playList_.size());
   return 0;
@@ -62,7 +61,8 @@ int runDb(const tool::Args& args) {
   return 2;
 }
 
-tool::Registrar db{"db", "db check|list [FILE]  open or rebuild the database; its member and counts, or the play list",
-                   &runDb};
+tool::Registrar db{
+    "db", "db check|list [FILE]  open or rebuild the database; its member and counts, or the play list",
+    &runDb};
 
 }  // namespace
