@@ -29,20 +29,15 @@ ApiResult callApi(const ApiEndpoint& endpoint, const ApiRequest& request) {
     r.success = true;
     return r;
   }
-  if (endpoint.shape == AnswerShape::Other && !r.answer.parse(r.body)) {
-    // Plain-text answers are read by their caller.
-    r.parseError = r.answer.parseError();
-    r.success = true;
-    return r;
-  }
-  r.parsed = endpoint.shape == AnswerShape::Other ? true : r.answer.parse(r.body);
-  if (!r.parsed) {
-    r.parseError = r.answer.parseError();
-    vexil::log("URL=[%s], responce=[200], json parse error=%d", r.url.c_str(), r.parseError);
-    return r;
-  }
+  r.parsed = r.answer.parse(r.body);
+  r.parseError = r.answer.parseError();
   if (endpoint.shape == AnswerShape::Other) {
+    // Plain text or an envelope of its own: read by the caller.
     r.success = true;
+    return r;
+  }
+  if (!r.parsed) {
+    vexil::log("URL=[%s], responce=[200], json parse error=%d", r.url.c_str(), r.parseError);
     return r;
   }
   r.code = r.answer.resultCode();

@@ -130,12 +130,13 @@ void HTTPSession::onSent(int id, std::size_t bytes) {
   if (id != socketId_) return;
   bytesSent_ += static_cast<std::int64_t>(bytes);
   owner_->onSent(sessionId_, bytes);
-  if (bytesSent_ == bytesQueued_ && receiveAfterSend_) readNext();
+  if (bytesSent_ == bytesQueued_ && receiveAfterSend_) readNext(id);
 }
 
-void HTTPSession::readNext() {
+void HTTPSession::readNext(int id) {
   std::lock_guard lock(sessionMutex_);
-  if (connected_ && socket_) socket_->receive(kReadBlock);
+  // The socket that delivered may have been replaced meanwhile; the new one reads on its own.
+  if (connected_ && socket_ && id == socketId_) socket_->receive(kReadBlock);
 }
 
 void HTTPSession::onReceived(int id, const std::uint8_t* data, std::size_t length) {
@@ -158,7 +159,7 @@ void HTTPSession::onReceived(int id, const std::uint8_t* data, std::size_t lengt
     vexil::log("HTTPSession::onReceived HTTP Body = %s",
                std::string(reinterpret_cast<const char*>(body), bodyLength).c_str());
   }
-  if (connected_) readNext();
+  if (connected_) readNext(id);
 }
 
 std::size_t HTTPSession::parseHead(const std::uint8_t* data, std::size_t length) {

@@ -53,7 +53,7 @@ private:
   // Feeds head bytes to the line parser; returns how many bytes belonged to the head.
   std::size_t parseHead(const std::uint8_t* data, std::size_t length);
   void handleHeadLine();
-  void readNext();
+  void readNext(int id);
 
   const int sessionId_;
   IoSessionEvent* const owner_;
