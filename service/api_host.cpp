@@ -94,7 +94,41 @@ long keyAgeMinutes(const std::string& stamp) {
   return best;
 }
 
+bool isUtf8(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (len == 0 || i + len > text.size()) return false;
+    for (size_t k = 1; k < len; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    i += len;
+  }
+  return true;
+}
+
 int normaliseBit(const std::string& bit) { return bit == "192" ? 192 : 320; }
+
+// Passwords and web sign-in tickets never reach the records the inspection API shows.
+void maskSecrets(ApiRecord& record) {
+  static const char* const kSecretKeys[] = {"uxx", "uxt"};
+  for (auto& [key, value] : record.fields)
+    for (const char* secret : kSecretKeys)
+      if (key == secret) value = "****";
+  std::string masked;
+  size_t pos = 0;
+  const std::string& body = record.body;
+  while (pos <= body.size()) {
+    size_t amp = body.find('&', pos);
+    std::string item = body.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
+    for (const char* secret : kSecretKeys)
+      if (item.rfind(std::string(secret) + "=", 0) == 0) item = std::string(secret) + "=****";
+    if (pos) masked += '&';
+    masked += item;
+    if (amp == std::string::npos) break;
+    pos = amp + 1;
+  }
+  record.body = masked;
+}
 
 }  // namespace
 
@@ -126,6 +160,11 @@ Caller ApiHost::identify(const std::string& key, const std::string& takeOverToke
   if (!plain) {
     caller.keyProblem = "key does not decrypt";
     return caller;
+  }
+  // A member id with Korean letters may have been encrypted as CP949 bytes rather than UTF-8.
+  if (!isUtf8(*plain)) {
+    auto converted = cp949ToUtf8(*plain);
+    if (converted) plain = converted;
   }
   auto parts = splitKeep(*plain, '^');
   if (parts.size() != 5) {
@@ -234,6 +273,7 @@ void ApiHost::handle(const HttpRequest& request, HttpExchange& exchange) {
     return reply(a);
   }
   record.fields = form.items();
+  maskSecrets(record);
   const std::string& path = request.path;
   if (form.get("svc") != "WA" || !form.has("apvn") || !form.has("ovn")) {
     Answer a{200, shapeR(kMissing, "DATA", "svc, apvn and ovn are required"), kMissing};

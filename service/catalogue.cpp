@@ -1,5 +1,9 @@
 #include "service/catalogue.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +15,22 @@ namespace service {
 namespace fs = std::filesystem;
 
 namespace {
+
+// An exclusive lock on a lock file, held for the object's life (released when the file closes).
+class FileLock {
+public:
+  explicit FileLock(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  }
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+private:
+  int fd_;
+};
 
 struct SongRow {
   const char* title;
@@ -212,6 +232,10 @@ std::string Catalogue::songFile(const Song& song, AudioFormat format, std::strin
   if (fs::exists(path)) return path;
   std::error_code ec;
   fs::create_directories(folder_ + "/songs", ec);
+  // Services sharing a catalogue folder (parallel tests) take turns per file, so a song is
+  // encoded once and the others find it made.
+  FileLock crossProcess(path + ".lock");
+  if (fs::exists(path)) return path;
   AudioTags tags;
   tags.title = song.title;
   tags.artist = artist(song.artistId) ? artist(song.artistId)->name : "";

@@ -105,6 +105,8 @@ Options (each may also be written "key = value" in the config file):
   --member "ID PASSWORD [FLAGS]"  add a member; FLAGS comma-separated: adult, unconfirmed,
                            withdrawn, under14, notice=TEXT, pwchange, abuse=N, noplan, counted=N
   --pregenerate            encode every song now instead of on first request
+  --warm                   start at once, and encode the streamed forms (320, 192, preview) in
+                           the background so the first play of a song does not wait
   --help                   this text
 
 At start one line on standard output tells where everything is:
@@ -150,6 +152,10 @@ int parseCommandLine(int argc, char** argv, ServiceConfig& config, std::string& 
     if (arg == "--help" || arg == "-h") return 1;
     if (arg == "--pregenerate") {
       config.pregenerate = true;
+      continue;
+    }
+    if (arg == "--warm") {
+      config.warm = true;
       continue;
     }
     if (arg.rfind("--", 0) != 0 || i + 1 >= argc) {

@@ -30,6 +30,7 @@ struct ServiceConfig {
   std::optional<FaultPlan> fault;  // run-wide content fault
   std::size_t uploadLimit = 8u << 20;
   bool pregenerate = false;
+  bool warm = false;  // encode the streamed songs in the background after start
   std::string updateVersion;  // non-empty: the update check announces this version
   std::vector<MemberSeed> members;  // added to (or replacing the password of) the demo members
   std::string configFile;

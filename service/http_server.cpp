@@ -204,10 +204,31 @@ void HttpServer::stop() {
   changed_.wait(lock, [&] { return runningThreads_ == 0; });
 }
 
+void HttpServer::markWaiting(int fd, bool waiting) {
+  std::lock_guard lock(mutex_);
+  if (waiting)
+    waiting_[fd] = std::chrono::steady_clock::now();
+  else
+    waiting_.erase(fd);
+}
+
 void HttpServer::acceptLoop() {
   while (!stopping_) {
     pollfd p{listenFd_, POLLIN, 0};
     int ready = ::poll(&p, 1, 100);
+    {
+      // Close the peers that kept a connection open without sending a request.
+      std::lock_guard lock(mutex_);
+      const auto limit = std::chrono::steady_clock::now() - std::chrono::seconds(options_.idleSeconds);
+      for (auto it = waiting_.begin(); it != waiting_.end();) {
+        if (it->second < limit) {
+          ::shutdown(it->first, SHUT_RDWR);
+          it = waiting_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
     if (ready <= 0) continue;
     int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
@@ -219,10 +240,12 @@ void HttpServer::acceptLoop() {
       break;
     }
     openConnections_.insert(fd);
+    waiting_[fd] = std::chrono::steady_clock::now();
     ++runningThreads_;
     std::thread([this, fd] {
       serve(fd);
       std::lock_guard lock(mutex_);
+      waiting_.erase(fd);
       --runningThreads_;
       changed_.notify_all();
     }).detach();
@@ -243,6 +266,7 @@ void HttpServer::serve(int fd) {
       beast::error_code ec;
       stream.handshake(asio::ssl::stream_base::server, ec);
       if (!ec) serveStream(stream, fd, peer, true);
+      markWaiting(fd, false);
       {
         std::lock_guard lock(mutex_);
         openConnections_.erase(fd);
@@ -272,11 +296,25 @@ void HttpServer::serveStream(Stream& stream, int fd, const std::string& peer, bo
     parser.header_limit(64 * 1024);
     parser.body_limit(options_.bodyLimit);
     beast::error_code ec;
+    markWaiting(fd, true);
     http::read(stream, buffer, parser, ec);
+    markWaiting(fd, false);
     if (ec == http::error::body_limit) {
       StreamExchange<Stream> exchange(*this, fd, stream, 11);
       exchange.keepAlive = false;
       exchange.send(HttpResponse::text(413, "request body too large\n"));
+      // Read and drop what the client is still sending (up to a bound), so it gets to read the
+      // answer instead of a reset in the middle of its upload.
+      std::uint64_t left = std::min<std::uint64_t>(parser.content_length().value_or(0), 256ull << 20);
+      char sink[16384];
+      markWaiting(fd, true);
+      while (left > 0) {
+        beast::error_code readError;
+        std::size_t n = stream.read_some(asio::buffer(sink, std::min<std::uint64_t>(sizeof sink, left)), readError);
+        if (readError || n == 0) break;
+        left -= std::min<std::uint64_t>(n, left);
+      }
+      markWaiting(fd, false);
       return;
     }
     if (ec) {

@@ -4,6 +4,7 @@
 // simple (a stall is a sleep, a drop is a close at a byte count) and the service never has more
 // than a handful of peers.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -70,6 +71,9 @@ public:
     std::uint16_t port = 0;  // 0: the system picks a free one
     boost::asio::ssl::context* tls = nullptr;  // null: plain HTTP
     std::size_t bodyLimit = 1 << 20;
+    // A connection that has not delivered a whole request (or finished its TLS handshake) for
+    // this long is closed, so idle or half-open peers never hold a thread for ever.
+    int idleSeconds = 60;
   };
 
   HttpServer(Options options, HttpHandler handler);
@@ -100,6 +104,9 @@ private:
   std::mutex mutex_;
   std::condition_variable changed_;
   std::set<int> openConnections_;
+  // Connections waiting for a request, with the time they started waiting.
+  std::map<int, std::chrono::steady_clock::time_point> waiting_;
+  void markWaiting(int fd, bool waiting);
   std::size_t runningThreads_ = 0;
 
   friend class ExchangeBase;

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "service/api_host.h"
+#include "service/catalogue.h"
 #include "service/form.h"
 #include "service/image_host.h"
 #include "service/member_store.h"
@@ -58,6 +59,25 @@ void InspectHost::handle(const HttpRequest& request, HttpExchange& exchange) {
     return json(Json::object({{"ok", true}}));
   }
   if (get && path == "/members") return json(service_.members().json());
+  if (post && path == "/prepare") {
+    // Makes song files now, so a test's first play does not wait for the encoder.
+    auto form = FormFields::parse(request.body, false);
+    if (!form.valid()) return fail(400, form.error());
+    Json made = Json::array();
+    for (const auto& id : splitList(form.get("songs"), ',')) {
+      const Song* song = service_.catalogue().song(id);
+      if (!song) return fail(404, "no such song " + id);
+      for (const auto& suffix : splitList(form.has("formats") ? form.get("formats") : "320.mp3", ',')) {
+        AudioFormat format{};
+        if (!Catalogue::parseFormatSuffix(suffix, format)) return fail(400, "unknown format " + suffix);
+        std::string error;
+        std::string file = service_.catalogue().songFile(*song, format, error);
+        if (file.empty()) return fail(500, error);
+        made.push(Json::object({{"song", id}, {"format", suffix}, {"path", "/songs/" + id + "_" + suffix}}));
+      }
+    }
+    return json(made);
+  }
   if (post && path == "/update") {
     auto form = FormFields::parse(request.body, false);
     if (!form.valid()) return fail(400, form.error());

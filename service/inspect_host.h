@@ -13,6 +13,8 @@
 //   GET  /members             the members with their failure counts and sessions
 //   POST /update              body "version=V" announces V in the update check; empty: none
 //   POST /web-ticket          body "member=ID": the three values of a web-page sign-in
+//   POST /prepare             body "songs=ID,ID[&formats=320.mp3,192.mp3,flac,preview.mp3]":
+//                             encode those song files now
 #include "service/http_server.h"
 
 namespace service {

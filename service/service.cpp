@@ -88,10 +88,22 @@ bool Service::start(std::string& error) {
       return false;
     }
   }
+  if (config_.warm) {
+    warmer_ = std::thread([this] {
+      std::string ignored;
+      for (auto format : {AudioFormat::Mp3_320, AudioFormat::Preview, AudioFormat::Mp3_192})
+        for (const auto& song : catalogue_->songs()) {
+          if (stopWarming_) return;
+          catalogue_->songFile(song, format, ignored);
+        }
+    });
+  }
   return true;
 }
 
 void Service::stop() {
+  stopWarming_ = true;
+  if (warmer_.joinable()) warmer_.join();
   for (auto* server : {apiServer_.get(), imageServer_.get(), downloadServer_.get(), contentServer_.get(),
                        inspectServer_.get()})
     if (server) server->stop();

@@ -1,8 +1,10 @@
 #pragma once
 // The whole reference service: configuration, certificates, catalogue, state and the five hosts.
 #include <boost/asio/ssl/context.hpp>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "service/catalogue.h"
 #include "service/config.h"
@@ -68,6 +70,8 @@ private:
   std::unique_ptr<ContentHost> content_;
   std::unique_ptr<InspectHost> inspect_;
   std::unique_ptr<HttpServer> apiServer_, imageServer_, downloadServer_, contentServer_, inspectServer_;
+  std::thread warmer_;
+  std::atomic<bool> stopWarming_{false};
 };
 
 }  // namespace service

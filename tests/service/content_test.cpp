@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -216,4 +217,12 @@ TEST(ContentHostConfig, FaultFromTheCommandLine) {
   ASSERT_TRUE(svc.ok()) << svc.error();
   EXPECT_EQ(plainHttp(svc.contentPort(), "GET", "/bytes/1000").body.size(), 10u);
   EXPECT_EQ(plainHttp(svc.contentPort(), "GET", "/bytes/1000").body.size(), 1000u);
+}
+
+TEST_F(ContentHostTest, PrepareMakesSongFilesAhead) {
+  ASSERT_TRUE(svc->prepareSongs("30000007", "preview.mp3,192.mp3"));
+  EXPECT_TRUE(std::filesystem::exists(svc->catalogueDir() + "/songs/30000007_preview.mp3"));
+  EXPECT_TRUE(std::filesystem::exists(svc->catalogueDir() + "/songs/30000007_192.mp3"));
+  EXPECT_EQ(svc->inspectPost("/prepare", "songs=123").status, 404);
+  EXPECT_EQ(svc->inspectPost("/prepare", "songs=30000007&formats=wav").status, 400);
 }

@@ -154,6 +154,11 @@ public:
     return plainHttp(inspectPort(), "POST", path, body);
   }
   bool reset() const { return inspectPost("/reset").status == 200; }
+  // Encodes song files before a test streams them (the first encoding of a song takes seconds;
+  // later fixtures of the build find it made). Formats: "320.mp3", "192.mp3", "flac", "preview.mp3".
+  bool prepareSongs(const std::string& commaSeparatedIds, const std::string& formats = "320.mp3") const {
+    return inspectPost("/prepare", "songs=" + commaSeparatedIds + "&formats=" + formats).status == 200;
+  }
 
   void stop() {
     if (pid_ <= 0) return;
