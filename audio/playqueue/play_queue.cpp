@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/settings/global.h"
+#include "audio/playqueue/album_picture.h"
 #include "audio/playqueue/play_queue_notices.h"
 #include "media/containers/tag_reader.h"
 #include "store/cppsqlite3_db.h"
@@ -41,7 +42,12 @@ std::string fileNameOf(const std::string& path) {
 }
 
 PlayQueue::PlayQueue(CppSQLite3DB& store, Global& settings, PlayQueueEvent& events, Kind kind)
-    : store_(store), settings_(settings), events_(events), kind_(kind), random_([] { return std::rand() & 0x7FFF; }) {}
+    : store_(store),
+      settings_(settings),
+      events_(events),
+      kind_(kind),
+      pictureDecoder_(decodeAlbumPicture),
+      random_([] { return std::rand() & 0x7FFF; }) {}
 
 // ---- store access by list kind ----
 

@@ -32,7 +32,7 @@ public:
   };
 
   // Decodes an embedded picture into the 70 x 70 album image and its representative colour;
-  // false when the bytes are no picture it can read.
+  // false when the bytes are no picture it can read. decodeAlbumPicture unless replaced.
   using PictureDecoder = std::function<bool(const std::vector<std::uint8_t>& bytes, PlayPicture& image,
                                             std::uint32_t& color)>;
   // The process-wide pseudo-random generator: values 0 to 32,767.

@@ -216,7 +216,6 @@ TEST_F(LocalFiles, EmbeddedPictureBecomesTheAlbumImage) {
   std::string png = files.read("cover.png");
   using namespace fixtures;
   std::string song = write("pic.mp3", id3v2(3, {{"APIC", apic("image/png", png)}}) + mp3Frames(3));
-  queue->setPictureDecoder(decodeAlbumPicture);
   PlayItem* p = queue->addLocalFile(song, true, true);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->albumType_, 1);
