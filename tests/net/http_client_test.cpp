@@ -6,6 +6,7 @@
 
 #include "net/http_client.h"
 #include "net/request_head.h"
+#include "net/url.h"
 #include "tests/net/loopback_server.h"
 #include "tests/net/net_fixture.h"
 
@@ -197,6 +198,39 @@ TEST(RequestHeadTest, EveryWriterFollowsTheOneTemplate) {
                 "Content-Type: multipart/form-data; boundary=----WebKitFormBoundarygT1YjtO2xZK2MqAf\r\n"
                 "Content-Length: 321\r\nConnection: close\r\n\r\n");
   Global::instance().webHost_ = old;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UrlTest, SplitsWhatASessionNeeds) {
+  struct Case {
+    const char* url;
+    bool ok;
+    bool tls;
+    const char* host;
+    const char* port;
+    const char* path;
+  } cases[] = {
+      {"http://down.test/a/b.mp3?id=1&x=2", true, false, "down.test", "80", "/a/b.mp3?id=1&x=2"},
+      {"https://api.test:8443/p", true, true, "api.test", "8443", "/p"},
+      {"https://img.test", true, true, "img.test", "443", "/"},
+      {"http://127.0.0.1:9000?q=1", true, false, "127.0.0.1", "9000", "/?q=1"},
+      {"http://[::1]:8080/v.mp4#frag", true, false, "::1", "8080", "/v.mp4"},
+      {"http://user@host.test/x", true, false, "host.test", "80", "/x"},
+      {"ftp://host/x", false, false, "", "", ""},
+      {"http:///nohost", false, false, "", "", ""},
+  };
+  for (const auto& c : cases) {
+    const auto u = net::parseUrl(c.url);
+    ASSERT_EQ(u.has_value(), c.ok) << c.url;
+    if (!u) continue;
+    EXPECT_EQ(u->tls, c.tls) << c.url;
+    EXPECT_EQ(u->host, c.host) << c.url;
+    EXPECT_EQ(u->port, c.port) << c.url;
+    EXPECT_EQ(u->pathAndQuery, c.path) << c.url;
+  }
 }
 
 }  // namespace
