@@ -149,6 +149,8 @@ int LocalDownloader::hasContent() {
 }
 
 std::int64_t LocalDownloader::contentLength() {
+  // Known is known: a song that arrived whole before its stream was made still has its length.
+  if (contentLength_ > 0) return contentLength_;
   while (active_ && (connecting_ || reconnecting_ || connected_)) {
     const std::int64_t len = contentLength_;
     if (len > 0) return len;

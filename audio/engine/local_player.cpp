@@ -31,9 +31,15 @@ bool procSeek(std::uint64_t, void*) { return true; }
 
 LocalPlayer::LocalPlayer() : LocalPlayer(SoundLibrary::instance()) {}
 
-LocalPlayer::LocalPlayer(SoundLibrary& library) : lib_(library), downloader_(*this) {}
+LocalPlayer::LocalPlayer(SoundLibrary& library) : lib_(library), downloader_(*this) {
+  // A sink added, removed or made default stands in for a device whose state changed.
+  lib_.setDeviceEventHandler([](DeviceEvent, const std::string&) { postToMainWindow(audio::UM_DEVICE_STATE, 0, 0); });
+}
 
-LocalPlayer::~LocalPlayer() { Stop(); }
+LocalPlayer::~LocalPlayer() {
+  lib_.setDeviceEventHandler(nullptr);
+  Stop();
+}
 
 bool LocalPlayer::InitDevice(platform::WindowHandle mainWindow) {
   window_ = mainWindow;

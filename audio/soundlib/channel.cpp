@@ -180,13 +180,19 @@ bool Channel::getEffect(Handle fx, ParamEq* p) {
 }
 
 void Channel::addSync(const SyncEntry& s) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(syncMutex_);
   syncs_.push_back(s);
 }
 
-std::vector<SyncEntry> Channel::syncs() {
-  std::lock_guard lock(mutex_);
-  return syncs_;
+void Channel::runEndSyncs() {
+  std::lock_guard lock(syncMutex_);
+  for (const auto& s : syncs_)
+    if (s.type == SyncType::End && s.proc) s.proc(s.handle, handle_, 0, s.user);
+}
+
+void Channel::clearSyncs() {
+  std::lock_guard lock(syncMutex_);
+  syncs_.clear();
 }
 
 }  // namespace soundlib

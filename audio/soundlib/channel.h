@@ -66,7 +66,10 @@ public:
   bool getEffect(Handle fx, ParamEq* p);
 
   void addSync(const SyncEntry& s);
-  std::vector<SyncEntry> syncs();
+  // Runs the end callbacks. A free waits for callbacks under way and drops those not yet run, so an
+  // owner that frees its stream is never called afterwards.
+  void runEndSyncs();
+  void clearSyncs();
 
 private:
   void decodeLoop();
@@ -103,6 +106,7 @@ private:
     PeakingFilter filter;
   };
   std::vector<Effect> effects_;
+  std::recursive_mutex syncMutex_;  // held while callbacks run
   std::vector<SyncEntry> syncs_;
 };
 

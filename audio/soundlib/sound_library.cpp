@@ -228,7 +228,10 @@ bool SoundLibrary::freeDevice(int number) {
     if (currentDevice_ == number) currentDevice_ = -1;
   }
   out.reset();  // joins the mixer
-  for (auto& c : gone) c->shutdown();
+  for (auto& c : gone) {
+    c->clearSyncs();
+    c->shutdown();
+  }
   setError(kOk);
   return true;
 }
@@ -423,6 +426,7 @@ bool SoundLibrary::streamFree(Handle stream) {
     if (o != outputs_.end() && !c->decodeOnly()) out = o->second;
   }
   c->setState(ChannelState::Stopped);
+  c->clearSyncs();
   if (out) out->detach(c.get());
   c->shutdown();
   setError(kOk);
@@ -432,8 +436,7 @@ bool SoundLibrary::streamFree(Handle stream) {
 void SoundLibrary::channelFinished(const std::shared_ptr<Channel>& channel) {
   // On the mixer's thread: the callbacks run on the sync thread, then an automatic free.
   syncThread_->post([this, channel] {
-    for (const auto& s : channel->syncs())
-      if (s.type == SyncType::End && s.proc) s.proc(s.handle, channel->handle(), 0, s.user);
+    channel->runEndSyncs();
     if (channel->autoFree()) streamFree(channel->handle());
   });
 }
