@@ -225,7 +225,8 @@ bool Catalogue::pregenerate(std::string& error) {
   return true;
 }
 
-std::string Catalogue::songFile(const Song& song, AudioFormat format, std::string& error) {
+std::string Catalogue::songFile(const Song& song, AudioFormat format, std::string& error,
+                                const std::atomic<bool>* cancel) {
   const std::string name = "songs/" + song.id + "_" + formatSuffix(format);
   const std::string path = folder_ + "/" + name;
   std::lock_guard lock(fileLock(name));
@@ -243,7 +244,8 @@ std::string Catalogue::songFile(const Song& song, AudioFormat format, std::strin
   tags.track = song.track;
   SongRecipe recipe = song.recipe;
   if (format == AudioFormat::Preview) recipe.durationSeconds = std::min(recipe.durationSeconds, kPreviewSeconds);
-  if (!encodeSong(path, format == AudioFormat::Preview ? AudioFormat::Mp3_192 : format, recipe, tags, error)) return {};
+  if (!encodeSong(path, format == AudioFormat::Preview ? AudioFormat::Mp3_192 : format, recipe, tags, error, cancel))
+    return {};
   return path;
 }
 

@@ -72,7 +72,8 @@ public:
   const Artist* artist(const std::string& id) const;
 
   // The song's file in the given format, made on first use. Empty with `error` on failure.
-  std::string songFile(const Song& song, AudioFormat format, std::string& error);
+  std::string songFile(const Song& song, AudioFormat format, std::string& error,
+                       const std::atomic<bool>* cancel = nullptr);
   static std::string formatSuffix(AudioFormat format);  // "192.mp3", "320.mp3", "flac"
   static bool parseFormatSuffix(const std::string& text, AudioFormat& format);
   // "images/album/<id>_<size>.<ext>" relative to the folder; sizes 500 and 82.

@@ -52,6 +52,7 @@ bool apply(const std::string& key, const std::string& value, ServiceConfig& conf
   else if (key == "key-window") ok = parseInt(value, config.keyWindowMinutes) && config.keyWindowMinutes > 0;
   else if (key == "other-device-minutes") ok = parseInt(value, config.otherDeviceMinutes) && config.otherDeviceMinutes >= 0;
   else if (key == "update-version") config.updateVersion = value;
+  else if (key == "idle-seconds") ok = parseInt(value, config.idleSeconds) && config.idleSeconds > 0;
   else if (key == "upload-limit") {
     int mb = 0;
     ok = parseInt(value, mb) && mb > 0 && mb <= 1024;
@@ -102,6 +103,7 @@ Options (each may also be written "key = value" in the config file):
   --fault QUERY            run-wide content fault, e.g. "drop=100000&times=1"
   --update-version V       announce V in the update check (default: no update)
   --upload-limit MB        largest accepted crash-log upload (default 8)
+  --idle-seconds S         close connections that send no whole request for S seconds (60)
   --member "ID PASSWORD [FLAGS]"  add a member; FLAGS comma-separated: adult, unconfirmed,
                            withdrawn, under14, notice=TEXT, pwchange, abuse=N, noplan, counted=N
   --pregenerate            encode every song now instead of on first request

@@ -29,6 +29,7 @@ struct ServiceConfig {
   int otherDeviceMinutes = 3;   // a stream from another client this recent asks to take over
   std::optional<FaultPlan> fault;  // run-wide content fault
   std::size_t uploadLimit = 8u << 20;
+  int idleSeconds = 60;  // a connection without a whole request for this long is closed
   bool pregenerate = false;
   bool warm = false;  // encode the streamed songs in the background after start
   std::string updateVersion;  // non-empty: the update check announces this version

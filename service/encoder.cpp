@@ -72,7 +72,7 @@ bool drain(AVCodecContext* codec, AVFormatContext* format, AVStream* stream, AVP
 }  // namespace
 
 bool encodeSong(const std::string& path, AudioFormat format, const SongRecipe& recipe, const AudioTags& tags,
-                std::string& error) {
+                std::string& error, const std::atomic<bool>* cancel) {
   const bool flac = format == AudioFormat::Flac;
   const std::string tmp = tempName(path);
   FormatContext out;
@@ -124,6 +124,11 @@ bool encodeSong(const std::string& path, AudioFormat format, const SongRecipe& r
   std::int64_t pts = 0;
   bool ok = true;
   for (;;) {
+    if (cancel && cancel->load()) {
+      error = "cancelled";
+      ok = false;
+      break;
+    }
     size_t got = synth.render(block.data(), frameSize);
     if (got == 0) break;
     frame.frame->nb_samples = static_cast<int>(got);

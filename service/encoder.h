@@ -3,6 +3,7 @@
 // with their tags, album pictures as PNG and JPEG. Files are written under a temporary name and
 // renamed into place, so a reader never sees half a file even when two services share a
 // catalogue folder.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,8 +22,9 @@ struct AudioTags {
   int track = 0;
 };
 
+// `cancel`, when given and set, stops the encoding early (nothing is written).
 bool encodeSong(const std::string& path, AudioFormat format, const SongRecipe& recipe, const AudioTags& tags,
-                std::string& error);
+                std::string& error, const std::atomic<bool>* cancel = nullptr);
 
 struct RgbImage {
   int width = 0;

@@ -68,6 +68,7 @@ bool Service::start(std::string& error) {
     o.port = port;
     o.tls = tls ? &tlsContext_ : nullptr;
     o.bodyLimit = limit;
+    o.idleSeconds = config_.idleSeconds;
     return std::make_unique<HttpServer>(o, std::move(handler));
   };
   // The API takes crash-log uploads; the others only small forms.
@@ -94,7 +95,7 @@ bool Service::start(std::string& error) {
       for (auto format : {AudioFormat::Mp3_320, AudioFormat::Preview, AudioFormat::Mp3_192})
         for (const auto& song : catalogue_->songs()) {
           if (stopWarming_) return;
-          catalogue_->songFile(song, format, ignored);
+          catalogue_->songFile(song, format, ignored, &stopWarming_);
         }
     });
   }

@@ -226,3 +226,27 @@ TEST_F(ContentHostTest, PrepareMakesSongFilesAhead) {
   EXPECT_EQ(svc->inspectPost("/prepare", "songs=123").status, 404);
   EXPECT_EQ(svc->inspectPost("/prepare", "songs=30000007&formats=wav").status, 400);
 }
+
+TEST(ContentHostConfig, IdleConnectionsAreClosed) {
+  ServiceFixture::Options options;
+  options.extraArgs = {"--idle-seconds", "1"};
+  ServiceFixture svc(options);
+  ASSERT_TRUE(svc.ok()) << svc.error();
+  for (std::uint16_t port : {svc.contentPort(), svc.apiPort()}) {
+    SCOPED_TRACE(port);
+    // Connect and say nothing (not even a TLS hello): the service hangs up.
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    timeval tv{20, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    char c;
+    EXPECT_EQ(::recv(fd, &c, 1, 0), 0);  // an orderly end, not the 20-second time-out
+    ::close(fd);
+  }
+  // A client that does send its request is served as usual.
+  EXPECT_EQ(plainHttp(svc.contentPort(), "GET", "/bytes/10").status, 200);
+}

@@ -11,6 +11,7 @@ extern "C" {
 #include <vector>
 
 #include "service/catalogue.h"
+#include "service/config.h"
 #include "service/content_host.h"
 #include "service/fault_plan.h"
 #include "service/form.h"
@@ -311,4 +312,56 @@ TEST(Catalogue, SynchronisedLyricsAreAsciiScriptObjects) {
   EXPECT_EQ(text.substr(text.size() - 3), "});");
   for (unsigned char c : text) EXPECT_LT(c, 0x80);
   EXPECT_NE(text.find("\"2000\":\""), std::string::npos);
+}
+
+TEST(Config, CommandLineOverConfigFileOverDefaults) {
+  testsupport::TempDir dir;
+  dir.write("service.conf",
+            "# demo settings\napi-port = 8443\ncontent-port=8080\nsecret = from-file\nfault = drop=10&times=1\n"
+            "member = extra pass1 adult,noplan\n");
+  std::vector<std::string> args = {"zemyo-service", "--config", dir.file("service.conf"), "--api-port", "9443",
+                                   "--data", dir.path(), "--pregenerate"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  ServiceConfig config;
+  std::string error;
+  ASSERT_EQ(parseCommandLine(static_cast<int>(argv.size()), argv.data(), config, error), 0) << error;
+  EXPECT_EQ(config.apiPort, 9443);  // the command line wins
+  EXPECT_EQ(config.contentPort, 8080);
+  EXPECT_EQ(config.imagePort, 0);  // 0: a free port
+  EXPECT_EQ(config.sessionSecret, "from-file");
+  ASSERT_TRUE(config.fault);
+  EXPECT_EQ(config.fault->dropAfter, 10u);
+  ASSERT_EQ(config.members.size(), 1u);
+  EXPECT_EQ(config.members[0].flags, "adult,noplan");
+  EXPECT_EQ(config.catalogueDir, dir.path() + "/catalogue");
+  EXPECT_TRUE(config.pregenerate);
+}
+
+TEST(Config, Errors) {
+  testsupport::TempDir dir;
+  dir.write("bad.conf", "api-port = 70000\n");
+  dir.write("unknown.conf", "colour = blue\n");
+  struct Case {
+    std::vector<std::string> args;
+    int result;
+  } cases[] = {
+      {{"zemyo-service", "--help"}, 1},
+      {{"zemyo-service", "--api-port", "x"}, -1},
+      {{"zemyo-service", "--fault", "drop=zz"}, -1},
+      {{"zemyo-service", "--nonsense", "1"}, -1},
+      {{"zemyo-service", "--data"}, -1},
+      {{"zemyo-service", "--config", dir.file("bad.conf")}, -1},
+      {{"zemyo-service", "--config", dir.file("unknown.conf")}, -1},
+      {{"zemyo-service", "--config", dir.file("missing.conf")}, -1},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    std::vector<char*> argv;
+    for (auto& a : c.args) argv.push_back(a.data());
+    ServiceConfig config;
+    std::string error;
+    EXPECT_EQ(parseCommandLine(static_cast<int>(argv.size()), argv.data(), config, error), c.result);
+    if (c.result < 0) EXPECT_FALSE(error.empty());
+  }
 }
