@@ -39,15 +39,15 @@ struct TlsMaterial {
     const std::string d = dir.path();
     const std::string script =
         "set -e; cd '" + d + "';"
-        "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj '/CN=Test CA' "
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ca.key -out ca.pem -days 2 -subj '/CN=Test CA' "
         "-addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign 2>/dev/null;"
-        "sign() { openssl req -newkey rsa:2048 -nodes -keyout $1.key -out $1.csr -subj \"/CN=$2\" 2>/dev/null;"
+        "sign() { openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout $1.key -out $1.csr -subj \"/CN=$2\" 2>/dev/null;"
         " printf 'subjectAltName=%s\\n' \"$3\" > $1.ext;"
         " openssl x509 -req -in $1.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out $1.pem -days 2 "
         "-extfile $1.ext 2>/dev/null; };"
         "sign server localhost 'DNS:localhost,IP:127.0.0.1';"
         "sign other elsewhere 'DNS:elsewhere.example';"
-        "openssl req -x509 -newkey rsa:2048 -nodes -keyout stranger.key -out stranger.pem -days 2 "
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout stranger.key -out stranger.pem -days 2 "
         "-subj '/CN=localhost' -addext 'subjectAltName=DNS:localhost,IP:127.0.0.1' 2>/dev/null";
     if (std::system(("bash -c \"" + escape(script) + "\"").c_str()) != 0) ADD_FAILURE() << "openssl failed";
   }
