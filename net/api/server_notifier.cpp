@@ -1,0 +1,156 @@
+#include "net/api/server_notifier.h"
+
+#include <chrono>
+
+#include "net/api_answer.h"
+#include "net/api_call.h"
+#include "net/http_client.h"
+#include "vexil/log.h"
+
+namespace net::api {
+
+ServerNotifier& ServerNotifier::instance() {
+  static ServerNotifier notifier;
+  return notifier;
+}
+
+ServerNotifier::ServerNotifier() = default;
+
+ServerNotifier::~ServerNotifier() {
+  if (thread_.joinable()) {
+    thread_.request_stop();
+    wake_.notify_all();
+    thread_.join();
+  }
+}
+
+void ServerNotifier::notifyFullStreamLog(int source, const std::string& uno, const std::string& mediaId) {
+  enqueue({source, StreamReport::FullPlay, uno, mediaId, {}, {}, {}});
+}
+
+void ServerNotifier::notifyStreamLog(int source, const std::string& uno, const std::string& logParam) {
+  enqueue({source, StreamReport::PlayLog, uno, {}, {}, {}, logParam});
+}
+
+void ServerNotifier::notifyStreamCount(int source, const std::string& uno, const std::string& mediaId,
+                                       const std::string& albumId, const std::string& artistId,
+                                       const std::string& streamFlag) {
+  enqueue({source, StreamReport::StreamCount, uno, mediaId, albumId, artistId, streamFlag});
+}
+
+void ServerNotifier::enqueue(StreamReport report) {
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(report));
+    if (!thread_.joinable()) thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+  }
+  wake_.notify_all();
+}
+
+void ServerNotifier::setNoticeReceiver(int source, NoticeReceiver receiver) {
+  std::lock_guard lock(mutex_);
+  (source == StreamReport::Music ? musicReceiver_ : videoReceiver_) = std::move(receiver);
+}
+
+std::size_t ServerNotifier::pending() const {
+  std::lock_guard lock(mutex_);
+  return queue_.size();
+}
+
+bool ServerNotifier::idle() const {
+  std::lock_guard lock(mutex_);
+  return queue_.empty() && !sending_;
+}
+
+void ServerNotifier::run(std::stop_token stop) {
+  while (!stop.stop_requested()) {
+    StreamReport report;
+    {
+      std::unique_lock lock(mutex_);
+      // An empty queue is looked at again every 100 ms, or at once when a report arrives.
+      if (!wake_.wait_for(lock, stop, std::chrono::milliseconds(100), [this] { return !queue_.empty(); }))
+        continue;
+      report = std::move(queue_.front());
+      queue_.pop_front();
+      sending_ = true;
+    }
+    send(report);
+    std::lock_guard lock(mutex_);
+    sending_ = false;
+  }
+}
+
+bool ServerNotifier::usageNoticeFromAnswer(const std::string& url, const std::string& body, UsageNotice& notice) {
+  ApiAnswer answer;
+  if (!answer.parse(body)) {
+    vexil::log("URL=[%s], responce=[200], parse=%d", url.c_str(), answer.parseError());
+    return false;
+  }
+  const std::string code = answer.resultCode();
+  if (code != "0") {
+    vexil::log("URL=[%s], responce=[%s]", url.c_str(), code.c_str());
+    return false;
+  }
+  const ApiRecord data = answer.data("DATA1");
+  const std::string returnCode = data.text("rtnCd");
+  if (returnCode != "0") {
+    vexil::log("URL=[%s], returnCode=[%s]", url.c_str(), returnCode.c_str());
+    return false;
+  }
+  // A key counts as present when the answer has it at all, whatever its value.
+  auto has = [&](const char* key) {
+    return data.exists() && data.value()->HasMember(key);
+  };
+  if (has("FULLTRACK_STMCNT")) {
+    notice = {"풀트랙 제공 음원을 이용중입니다.", "(" + data.text("FULLTRACK_STMCNT") + "회 남음)"};
+    return true;
+  }
+  if (has("RemainCnt")) {
+    notice = {"음악감상 차감형 상품을 이용중입니다.", "(" + data.text("RemainCnt") + "회 남음)"};
+    return true;
+  }
+  if (has("DPMRSTM_YN")) {
+    notice = {"음악감상 후불형 상품을 이용중입니다.", "(사용누적 : " + data.text("DPMRSTM_CNT") + "회)"};
+    return true;
+  }
+  return false;
+}
+
+void ServerNotifier::send(const StreamReport& report) {
+  // The session key is made now, when the report goes out, not when it was queued.
+  switch (report.kind) {
+    case StreamReport::StreamCount: {
+      ApiRequest request(CommonParameters::current(true), true, false);
+      request.add("unm", report.text1).add("xgnm", report.text2).add("axnm", report.text3).add("xxnm", report.text4);
+      request.add("stmf", report.text5);
+      callApi(endpoints::kStreamCount, request);
+      break;
+    }
+    case StreamReport::FullPlay: {
+      ApiRequest request(CommonParameters::current(true), true, false);
+      request.add("unm", report.text1).add("xgnm", report.text2);
+      callApi(endpoints::kFullStreamLog, request);
+      break;
+    }
+    case StreamReport::PlayLog: {
+      ApiRequest request(CommonParameters::current(true), true, false);
+      request.add("LOG_PARAM", report.text5);
+      const std::string url = endpointUrl(endpoints::kStreamLog);
+      std::string body;
+      if (httpPost(url, request.body(), body) != 200) break;
+      UsageNotice notice;
+      if (!usageNoticeFromAnswer(url, body, notice)) break;
+      NoticeReceiver receiver;
+      {
+        std::lock_guard lock(mutex_);
+        receiver = report.source == StreamReport::Music ? musicReceiver_ : videoReceiver_;
+      }
+      if (receiver) receiver(notice);
+      break;
+    }
+    default:
+      vexil::log("ServerNotifier::send unknown report kind %d", report.kind);
+  }
+}
+
+}  // namespace net::api

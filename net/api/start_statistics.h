@@ -1,0 +1,19 @@
+#pragma once
+// The start statistics ("/pcplayer/etc/jStat.json"): one report per start of the player, with
+// every start of the last 24 hours that could not be delivered before.
+#include <string>
+
+class CppSQLite3DB;
+
+namespace net::api {
+
+// "10" the store was created at this start (first run after installing), "30" started by the
+// system's autostart, else "20".
+std::string startKind(bool storeNewlyCreated, bool autorun);
+
+// Sends the report for this start. `memberId` is the signed-in member's id, empty for a guest:
+// the store is switched to that user first. Delivered: the stored starts are deleted;
+// otherwise this start is stored and starts older than 24 hours are dropped. Returns the status.
+int sendStartStatistics(CppSQLite3DB& db, const std::string& kind, const std::string& memberId);
+
+}  // namespace net::api
