@@ -362,6 +362,8 @@ TEST(Config, Errors) {
     ServiceConfig config;
     std::string error;
     EXPECT_EQ(parseCommandLine(static_cast<int>(argv.size()), argv.data(), config, error), c.result);
-    if (c.result < 0) EXPECT_FALSE(error.empty());
+    if (c.result < 0) {
+      EXPECT_FALSE(error.empty());
+    }
   }
 }
