@@ -33,31 +33,20 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-# The service: state in the demo folder, the catalogue kept between runs.
-ready="$demo/service.ready"
-rm -f "$ready"
-"$build/service/zemyo-service" --data "$demo/service" >"$ready" 2>"$demo/service.log" &
-pids+=($!)
-for _ in $(seq 1 300); do
-  grep -q '^zemyo-service ready' "$ready" 2>/dev/null && break
-  kill -0 "${pids[0]}" 2>/dev/null || { cat "$demo/service.log" >&2; exit 1; }
-  sleep 0.1
-done
-line=$(grep '^zemyo-service ready' "$ready") || { echo "the service did not start" >&2; exit 1; }
-field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" <<<"$line"; }
-api=$(field api); image=$(field image); download=$(field download); ca=$(field ca)
-secret=$(cat "$(field secret_file)")
-echo "service: api=$api image=$image download=$download (log: $demo/service.log)"
+# The service: state and catalogue in the demo folder, kept between runs.
+eval "$(ZEMYO_SERVICE_DATA="$demo/service" bash service/demo-service.sh "$build")"
+pids+=("$ZEMYO_SERVICE_PID")
+echo "service: api=$ZEMYO_API_HOST image=$ZEMYO_IMAGE_HOST download=$ZEMYO_DOWNLOAD_HOST (log: $demo/service/service.log)"
 
 tool="$build/tools/zemyo-tool"
 # A fresh profile logs from its first start; writing the service keys first would hide that.
 [ -f "$XDG_CONFIG_HOME/zemyo music/zemyomusic.ini" ] || "$tool" settings set Setup UseLog true
-"$tool" settings set Service ApiHost "$api"
-"$tool" settings set Service WebHost "$api"
-"$tool" settings set Service ImageHost "$image"
-"$tool" settings set Service DownloadHost "$download"
-"$tool" settings set Service CAFile "$ca"
-"$tool" settings set Service SessionKeySecret "$secret"
+"$tool" settings set Service ApiHost "$ZEMYO_API_HOST"
+"$tool" settings set Service WebHost "$ZEMYO_API_HOST"
+"$tool" settings set Service ImageHost "$ZEMYO_IMAGE_HOST"
+"$tool" settings set Service DownloadHost "$ZEMYO_DOWNLOAD_HOST"
+"$tool" settings set Service CAFile "$ZEMYO_CA_FILE"
+"$tool" settings set Service SessionKeySecret "$ZEMYO_SESSION_SECRET"
 
 # Sound: use the desktop's sound server; on a machine without one, a private one with a silent
 # output so the player still plays in real time.
