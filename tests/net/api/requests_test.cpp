@@ -8,6 +8,7 @@
 #include "net/api/member_music.h"
 #include "net/api/song_list.h"
 #include "net/api/stream_info.h"
+#include "net/api/video_requests.h"
 #include "relay_server.h"
 #include "service_env.h"
 
@@ -251,4 +252,21 @@ TEST_F(RequestsTest, AnswersInTheOtherEnvelopeOrUnreadable) {
   EXPECT_FALSE(info.parsed);
   EXPECT_FALSE(info.accepted());
   env.pointSettingsAtService();
+}
+
+TEST_F(RequestsTest, VideoRequestsSendTheirFixedParts) {
+  auto list = net::api::requestVideoList("50000001;50000002");
+  EXPECT_TRUE(list.success());
+  EXPECT_TRUE(list.rows.empty());  // the demo catalogue has no videos
+  EXPECT_EQ(ownPart(env.requests("/pcplayer/player/jPlayerMvList.json")[0].body), "&xgnm=50000001%3B50000002&pt=1");
+
+  auto info = net::api::requestVideoStreamInfo("50000001", 1500, "");
+  EXPECT_FALSE(info.accepted());
+  EXPECT_EQ(info.code, "E00004");
+  EXPECT_EQ(info.retMsg, "영상 정보가 없습니다.");
+  EXPECT_EQ(ownPart(env.requests("/pcplayer/player/jMvStmInfo.json")[0].body), "&bit=1500&cdn=http&mv=50000001&ualt=");
+
+  auto artist = net::api::requestArtistVideos("10000001");
+  EXPECT_EQ(artist.code, "0");
+  EXPECT_EQ(env.requests("/pcplayer/player/jArtistRelateMvList.json")[0].field("xxnm"), "10000001");
 }
