@@ -16,6 +16,7 @@
 #include "net/io_service_pool.h"
 #include "platform/messages.h"
 #include "tools/command.h"
+#include "tools/sink_option.h"
 
 namespace {
 
@@ -107,10 +108,7 @@ int runPlay(const tool::Args& args) {
   if (eq >= 0) g.eqMode_ = eq;
 
   soundlib::OutputConfig config;
-  if (sink == "null") config.kind = soundlib::OutputKind::Null;
-  else if (sink.rfind("wav:", 0) == 0) config = soundlib::OutputConfig::wav(sink.substr(4));
-  else if (sink == "pulse") config.kind = soundlib::OutputKind::Auto;
-  else return usage();
+  if (!tool::parseSinkOption(sink, config)) return usage();
   soundlib::SoundLibrary::configureInstance(config);
 
   IoServicePool::instance().initialize();

@@ -19,6 +19,7 @@
 #include "store/cppsqlite3_db.h"
 #include "store/store_startup.h"
 #include "tools/command.h"
+#include "tools/sink_option.h"
 
 #ifdef ZEMYO_HAVE_LOCAL_PLAYER
 #include "app/core/local_player_engine.h"
@@ -182,10 +183,7 @@ int runSession(const tool::Args& args) {
 
 #ifdef ZEMYO_HAVE_LOCAL_PLAYER
   soundlib::OutputConfig config;
-  if (sink == "null") config.kind = soundlib::OutputKind::Null;
-  else if (sink.rfind("wav:", 0) == 0) config = soundlib::OutputConfig::wav(sink.substr(4));
-  else if (sink == "pulse") config.kind = soundlib::OutputKind::Auto;
-  else return usage();
+  if (!tool::parseSinkOption(sink, config)) return usage();
   soundlib::SoundLibrary::configureInstance(config);
   IoServicePool::instance().initialize();
   IoServicePool::instance().start();
