@@ -1,5 +1,6 @@
 #include "service/http_server.h"
 
+#include <cstdlib>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -14,6 +15,7 @@
 #include <boost/beast/http.hpp>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -305,7 +307,16 @@ void HttpServer::serveStream(Stream& stream, int fd, const std::string& peer, bo
       exchange.send(HttpResponse::text(413, "request body too large\n"));
       // Read and drop what the client is still sending (up to a bound), so it gets to read the
       // answer instead of a reset in the middle of its upload.
-      std::uint64_t left = std::min<std::uint64_t>(parser.content_length().value_or(0), 256ull << 20);
+      // A length over the limit is refused while the head is being finished, when the parser
+      // cannot report it yet: take it from the field itself.
+      std::uint64_t announced = 0;
+      if (parser.is_header_done()) {
+        announced = parser.content_length().value_or(0);
+      } else {
+        const auto field = parser.get()[http::field::content_length];
+        announced = std::strtoull(std::string(field).c_str(), nullptr, 10);
+      }
+      std::uint64_t left = std::min<std::uint64_t>(announced, 256ull << 20);
       char sink[16384];
       markWaiting(fd, true);
       while (left > 0) {

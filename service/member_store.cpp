@@ -277,16 +277,22 @@ SignInOutcome MemberStore::signIn(const std::string& id, const std::string& pass
   }
   Stmt(db_, "UPDATE members SET failures = 0 WHERE id = ?").bind(1, id).run();
   member->failures = 0;
-  out.member = *member;
-  if (member->withdrawn) {
+  return admit(*member);
+}
+
+SignInOutcome MemberStore::admit(const Member& member) {
+  // A known member with the right credentials: what the account's state allows.
+  SignInOutcome out;
+  out.member = member;
+  if (member.withdrawn) {
     out.code = "I00002";
-  } else if (member->under14) {
+  } else if (member.under14) {
     out.code = "I00003";
-  } else if (!member->notice.empty()) {
+  } else if (!member.notice.empty()) {
     out.code = "I00006";
   } else {
     out.code = "A00001";
-    out.session = newSession(*member);
+    out.session = newSession(member);
   }
   return out;
 }
@@ -304,18 +310,7 @@ SignInOutcome MemberStore::signInWithTicket(const std::string& ticket, const std
   if (named != memberId || provider != ticketProvider) return out;
   auto member = loadMember("id", memberId);
   if (!member) return out;
-  out.member = *member;
-  if (member->withdrawn) {
-    out.code = "I00002";
-  } else if (member->under14) {
-    out.code = "I00003";
-  } else if (!member->notice.empty()) {
-    out.code = "I00006";
-  } else {
-    out.code = "A00001";
-    out.session = newSession(*member);
-  }
-  return out;
+  return admit(*member);
 }
 
 std::string MemberStore::issueTicket(const std::string& memberId, const std::string& provider) {

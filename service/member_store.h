@@ -117,6 +117,8 @@ private:
   bool exec(const char* sql, std::string& error);
   std::optional<Member> loadMember(const char* column, const std::string& value);
   Session newSession(const Member& member);
+  // The answer to a sign-in whose credentials matched; the caller holds the lock.
+  SignInOutcome admit(const Member& member);
 
   std::string path_;
   std::vector<MemberSeed> extra_;
