@@ -14,7 +14,11 @@ TEST_F(MemberMusicTest, LikingTwiceSendsLikeThenCancel) {
   EXPECT_TRUE(items[0]->liked_);
   core->likeCurrentSong();
   EXPECT_FALSE(items[0]->liked_);
-  EXPECT_EQ(window.events(), (std::vector<std::string>{"likeHint:선택 시 좋아요 취소", "likeHint:선택 시 좋아요 반영"}));
+  // The song's lyrics arrive from their own thread at any moment: only the like hints count here.
+  std::vector<std::string> hints;
+  for (const auto& e : window.events())
+    if (e.rfind("likeHint:", 0) == 0) hints.push_back(e);
+  EXPECT_EQ(hints, (std::vector<std::string>{"likeHint:선택 시 좋아요 취소", "likeHint:선택 시 좋아요 반영"}));
   const auto sent = env.requests();
   std::vector<std::string> likePaths;
   for (const auto& r : sent)
