@@ -1,6 +1,6 @@
 #include "net/service_hosts.h"
 
-#include "app/settings/global.h"
+#include "settings/global.h"
 
 namespace net {
 

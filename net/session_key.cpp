@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "app/settings/global.h"
+#include "settings/global.h"
 #include "net/session_key_cipher.h"
 #include "vexil/log.h"
 

@@ -7,7 +7,7 @@
 
 #include <mutex>
 
-#include "app/settings/global.h"
+#include "settings/global.h"
 #include "vexil/log.h"
 
 namespace net {

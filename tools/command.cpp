@@ -1,6 +1,6 @@
 #include "tools/command.h"
 
-#include "app/settings/global.h"
+#include "settings/global.h"
 #include "platform/paths.h"
 #include "vexil/log.h"
 

@@ -1,7 +1,7 @@
 // Like, my album, play-list synchronisation and the start statistics.
 #include "app/core/texts.h"
 #include "app/core/zemyo_music_core.h"
-#include "app/settings/global.h"
+#include "settings/global.h"
 #include "net/api/member_music.h"
 #include "net/api/start_statistics.h"
 #include "store/cppsqlite3_db.h"

@@ -7,7 +7,7 @@
 #include "app/core/texts.h"
 #include "app/core/window_messages.h"
 #include "app/core/zemyo_music_core.h"
-#include "app/settings/global.h"
+#include "settings/global.h"
 #include "net/api/album_picture.h"
 #include "net/api/lyrics.h"
 #include "net/api/song_list.h"

@@ -7,7 +7,7 @@
 #include "app/core/texts.h"
 #include "app/core/window_messages.h"
 #include "app/core/zemyo_music_core.h"
-#include "app/settings/global.h"
+#include "settings/global.h"
 #include "net/api/member_login.h"
 #include "net/api_request.h"
 #include "net/value_encoding.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/core/window_side.h"
-#include "app/settings/global.h"
+#include "settings/global.h"
 #include "store/cppsqlite3_db.h"
 
 namespace core {

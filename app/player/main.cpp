@@ -8,7 +8,7 @@
 #include "app/player/qt_message_loop.h"
 #include "app/player/unix_signals.h"
 #include "app/player/zemyo_music_dlg.h"
-#include "app/settings/global.h"
+#include "settings/global.h"
 #include "app/startup/player_startup.h"
 #include "app/startup/single_instance.h"
 #include "platform/paths.h"

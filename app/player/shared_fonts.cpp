@@ -3,7 +3,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 
-#include "app/settings/global.h"
+#include "settings/global.h"
 
 SharedFonts& SharedFonts::instance() {
   static SharedFonts fonts;

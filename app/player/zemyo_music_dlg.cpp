@@ -12,7 +12,7 @@
 
 #include "app/player/qt_message_loop.h"
 #include "app/player/shared_fonts.h"
-#include "app/settings/global.h"
+#include "settings/global.h"
 #include "audio/soundlib/sound_library.h"
 #include "app/startup/single_instance.h"
 #include "platform/codepage.h"

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "app/settings/global.h"
+#include "settings/global.h"
 #include "platform/autostart.h"
 #include "platform/system_info.h"
 #include "platform/version.h"

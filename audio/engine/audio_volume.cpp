@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/settings/global.h"
+#include "settings/global.h"
 #include "audio/engine/local_player.h"
 #include "audio/engine/main_window_link.h"
 

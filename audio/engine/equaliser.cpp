@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/settings/global.h"
+#include "settings/global.h"
 
 namespace audio {
 

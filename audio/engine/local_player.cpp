@@ -4,7 +4,7 @@
 #include <cmath>
 #include <ctime>
 
-#include "app/settings/global.h"
+#include "settings/global.h"
 #include "audio/engine/audio_volume.h"
 #include "audio/engine/main_window_link.h"
 #include "vexil/log.h"

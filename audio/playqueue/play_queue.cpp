@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/settings/global.h"
+#include "settings/global.h"
 #include "audio/playqueue/album_picture.h"
 #include "audio/playqueue/play_queue_notices.h"
 #include "media/containers/tag_reader.h"

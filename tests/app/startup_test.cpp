@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "app/settings/global.h"
+#include "settings/global.h"
 #include "app/startup/player_startup.h"
 #include "app/startup/single_instance.h"
 #include "platform/autostart.h"

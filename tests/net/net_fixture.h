@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/global.h"
+#include "settings/global.h"
 #include "net/io_service_pool.h"
 #include "support/temp_dir.h"
 #include "vexil/log.h"

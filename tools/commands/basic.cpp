@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "app/settings/global.h"
-#include "app/settings/ini_file.h"
+#include "settings/global.h"
+#include "settings/ini_file.h"
 #include "platform/paths.h"
 #include "platform/version.h"
 #include "tools/command.h"

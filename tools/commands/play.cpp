@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "app/settings/global.h"
+#include "settings/global.h"
 #include "audio/engine/audio_volume.h"
 #include "audio/engine/local_player.h"
 #include "audio/engine/main_window_link.h"

@@ -10,7 +10,7 @@
 #include "app/core/window_messages.h"
 #include "app/core/window_side.h"
 #include "app/core/zemyo_music_core.h"
-#include "app/settings/global.h"
+#include "settings/global.h"
 #include "net/api/server_notifier.h"
 #include "net/http_client.h"
 #include "net/io_service_pool.h"

@@ -16,7 +16,7 @@
 #include "app/core/window_messages.h"
 #include "app/core/window_side.h"
 #include "app/core/zemyo_music_core.h"
-#include "app/settings/global.h"
+#include "settings/global.h"
 #include "net/api/service_env.h"
 #include "store/cppsqlite3_db.h"
 #include "store/store_startup.h"

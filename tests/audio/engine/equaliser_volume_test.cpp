@@ -1,7 +1,7 @@
 // Equaliser presets and the volume object's stepping rules.
 #include <gtest/gtest.h>
 
-#include "app/settings/global.h"
+#include "settings/global.h"
 #include "audio/engine/audio_volume.h"
 #include "audio/engine/equaliser.h"
 #include "audio/engine/local_player.h"

@@ -8,7 +8,7 @@
 #include <complex>
 #include <thread>
 
-#include "app/settings/global.h"
+#include "settings/global.h"
 #include "audio/audio_files.h"
 #include "audio/engine/audio_volume.h"
 #include "engine/message_recorder.h"

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/settings/global.h"
+#include "settings/global.h"
 #include "audio/audio_files.h"
 #include "audio/engine/local_downloader.h"
 #include "audio/engine/local_player.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/global.h"
+#include "settings/global.h"
 #include "audio/playqueue/play_queue.h"
 #include "store/cppsqlite3_db.h"
 #include "store/store_startup.h"

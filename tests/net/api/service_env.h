@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/settings/global.h"
+#include "settings/global.h"
 #include "service/service.h"
 #include "support/temp_dir.h"
 

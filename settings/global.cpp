@@ -1,4 +1,4 @@
-#include "app/settings/global.h"
+#include "settings/global.h"
 
 #include <sys/stat.h>
 
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "app/settings/ini_file.h"
+#include "settings/ini_file.h"
 #include "vexil/log.h"
 #include "vexil/text.h"
 #include "vexil/xdg.h"

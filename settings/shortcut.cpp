@@ -2,7 +2,7 @@
 #include <cctype>
 #include <map>
 
-#include "app/settings/global.h"
+#include "settings/global.h"
 #include "vexil/text.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "app/settings/global.h"
-#include "app/settings/ini_file.h"
+#include "settings/global.h"
+#include "settings/ini_file.h"
 #include "support/temp_dir.h"
 
 namespace {
