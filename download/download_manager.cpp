@@ -162,7 +162,8 @@ int DownloadManager::StartDownload(std::shared_ptr<DownloadItem> item) {
     std::lock_guard lock(mutex_);
     currentAttempt_ = ++attempt_;
   }
-  vexil::log("DownloadManager::StartDownload %s %s", item->songId.c_str(), item->downloadUrl.c_str());
+  // The address is a ticket to the member's file: only the song is named in the log.
+  vexil::log("DownloadManager::StartDownload %s", item->songId.c_str());
   int result = session_.connect(url->host, url->port, url->tls, true);
   if (result != 0) {
     {
