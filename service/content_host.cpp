@@ -7,6 +7,7 @@
 
 #include "service/catalogue.h"
 #include "service/recorder.h"
+#include "service/test_videos.h"
 
 namespace service {
 
@@ -148,7 +149,7 @@ void ContentHost::handle(const HttpRequest& request, HttpExchange& exchange) {
   std::string contentType = "application/octet-stream";
   std::string filePath;
   bool pattern = false;
-  const std::string songsPrefix = "/songs/", bytesPrefix = "/bytes/";
+  const std::string songsPrefix = "/songs/", bytesPrefix = "/bytes/", videosPrefix = "/videos/";
   if (request.path.compare(0, bytesPrefix.size(), bytesPrefix) == 0) {
     std::string n = request.path.substr(bytesPrefix.size());
     auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), size);
@@ -169,6 +170,17 @@ void ContentHost::handle(const HttpRequest& request, HttpExchange& exchange) {
     size = std::filesystem::file_size(filePath, ec);
     if (ec) return finish(500, "cannot read the song\n");
     contentType = format == AudioFormat::Flac ? "audio/flac" : "audio/mpeg";
+  } else if (request.path.compare(0, videosPrefix.size(), videosPrefix) == 0) {
+    std::string name = request.path.substr(videosPrefix.size());
+    if (name.size() < 5 || name.compare(name.size() - 4, 4, ".mp4") != 0 || !testVideoRecipe(name.substr(0, name.size() - 4)))
+      return finish(404, "no such video\n");
+    std::string error;
+    filePath = testVideoFile(catalogue_.folder(), name.substr(0, name.size() - 4), error);
+    if (filePath.empty()) return finish(500, "cannot make the video: " + error + "\n");
+    std::error_code ec;
+    size = std::filesystem::file_size(filePath, ec);
+    if (ec) return finish(500, "cannot read the video\n");
+    contentType = "video/mp4";
   } else {
     return finish(404, "not found\n");
   }
