@@ -36,6 +36,7 @@ SharedMemory& SharedMemory::operator=(SharedMemory&& o) noexcept {
     size_ = std::exchange(o.size_, 0);
     systemName_ = std::move(o.systemName_);
     created_ = std::exchange(o.created_, false);
+    removeOnClose_ = std::exchange(o.removeOnClose_, false);
   }
   return *this;
 }
@@ -96,10 +97,11 @@ bool SharedMemory::open(const std::string& name, size_t size) {
 
 void SharedMemory::close() {
   if (data_) ::munmap(data_, size_);
-  if (created_) ::shm_unlink(systemName_.c_str());
+  if (data_ && (created_ || removeOnClose_)) ::shm_unlink(systemName_.c_str());
   data_ = nullptr;
   size_ = 0;
   created_ = false;
+  removeOnClose_ = false;
 }
 
 }  // namespace platform

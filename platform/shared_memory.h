@@ -27,6 +27,9 @@ public:
   size_t size() const { return size_; }
   bool valid() const { return data_ != nullptr; }
   bool created() const { return created_; }
+  // This process takes over removing the name on close, as if it had created the block (a block
+  // left behind by a process that crashed).
+  void adoptName() { removeOnClose_ = true; }
 
   static std::string systemName(const std::string& name);
 
@@ -36,6 +39,7 @@ private:
   size_t size_ = 0;
   std::string systemName_;
   bool created_ = false;
+  bool removeOnClose_ = false;
 };
 
 }  // namespace platform

@@ -12,6 +12,12 @@ bool MonitorChannel::create(std::uint32_t window, std::uint32_t processId, const
     writeU32(kZero, 0);
     writeU32(kAppState, 1);  // "player running": the monitor does not read it
     writeText(kSystemInfo, systemInfo);
+  } else {
+    // A block that outlived its player (a crash leaves it behind): this run has not ended, and
+    // the name is removed when this player closes it, so no old word ever speaks for a later run.
+    memory_.adoptName();
+    setNormalExit(false);
+    setRestartElevated(false);
   }
   writeU32(kWindow, window);
   writeU32(kProcessId, processId);
