@@ -291,9 +291,15 @@ void DownloadManager::onReceived(int, const std::uint8_t* data, std::size_t leng
     written += static_cast<std::size_t>(n);
   }
   received_ += static_cast<std::int64_t>(take);
-  current_->progress = static_cast<std::int32_t>(static_cast<double>(received_) * 100.0 / static_cast<double>(contentLength_));
+  // 100 % only once the file is saved: the window's tick counts a batch finished at 100 %.
+  const auto percent = static_cast<std::int32_t>(static_cast<double>(received_) * 100.0 / static_cast<double>(contentLength_));
+  current_->progress = std::min(percent, 99);
   if (received_ < contentLength_) return;
   const bool saved = publishFile();
-  if (saved) tempName_.clear();
+  if (saved) {
+    tempName_.clear();
+    current_->state = DownloadItem::Done;
+    current_->progress = 100;
+  }
   finish(lock, saved ? DownloadItem::Done : DownloadItem::Failed, true);
 }

@@ -73,9 +73,11 @@ int main(int argc, char** argv) {
     tell(argc, argv, "zemyomusic monitor: nHostId = 0");
     return 1;
   }
+  // Lines for whoever started the monitor by hand (and for tests).
+  std::printf("watching %u\n", watch.playerId());
+  std::fflush(stdout);
   const auto outcome = watch.wait();
   vexil::log("zemyomusicmonitor the player ended: %s", monitor::outcomeName(outcome));
-  // A line for whoever started the monitor by hand (and for tests).
   std::printf("player %s\n", monitor::outcomeName(outcome));
   std::fflush(stdout);
   if (outcome == monitor::WatchOutcome::RestartElevated) {

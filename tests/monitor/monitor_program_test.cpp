@@ -30,11 +30,12 @@ TEST(MonitorProgram, AKilledPlayerBringsUpTheDialogAndANormalExitDoesNot) {
     ChildProcess player(program("/tests/monitor/monitor_test_player"), {});
     ASSERT_TRUE(readyLine(player));
     ChildProcess monitor(program("/monitor/zemyomusicmonitor"), {"run"}, {"QT_QPA_PLATFORM=offscreen"});
-    // Give the monitor time to start waiting, then kill the player.
-    EXPECT_EQ(monitor.wait(std::chrono::milliseconds(500)), -1) << "the monitor waits while the player runs";
+    std::string line;
+    ASSERT_TRUE(monitor.readLine(line, std::chrono::seconds(20)));
+    EXPECT_EQ(line, "watching " + std::to_string(player.pid()));
+    EXPECT_EQ(monitor.wait(std::chrono::milliseconds(300)), -1) << "the monitor waits while the player runs";
     const auto killed = std::chrono::steady_clock::now();
     player.kill(SIGKILL);
-    std::string line;
     ASSERT_TRUE(monitor.readLine(line, std::chrono::seconds(5)));
     EXPECT_EQ(line, "player abnormal end");
     EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::seconds(1));
@@ -52,9 +53,10 @@ TEST(MonitorProgram, AKilledPlayerBringsUpTheDialogAndANormalExitDoesNot) {
     ChildProcess player(program("/tests/monitor/monitor_test_player"), {});
     ASSERT_TRUE(readyLine(player));
     ChildProcess monitor(program("/monitor/zemyomusicmonitor"), {"run"}, {"QT_QPA_PLATFORM=offscreen"});
-    EXPECT_EQ(monitor.wait(std::chrono::milliseconds(300)), -1);
-    player.writeLine("exit");
     std::string line;
+    ASSERT_TRUE(monitor.readLine(line, std::chrono::seconds(20)));
+    EXPECT_EQ(line, "watching " + std::to_string(player.pid()));
+    player.writeLine("exit");
     ASSERT_TRUE(monitor.readLine(line, std::chrono::seconds(5)));
     EXPECT_EQ(line, "player normal exit");
     EXPECT_EQ(monitor.wait(std::chrono::seconds(5)), 0) << "ends without a window";
