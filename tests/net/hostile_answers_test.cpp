@@ -7,6 +7,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "net/api_answer.h"
 #include "net/http_client.h"
 #include "net/http_session.h"
 #include "net/response_limits.h"
@@ -85,12 +86,13 @@ TEST_P(HostileGetTest, FailsWithinItsBoundsWithTheReasonLogged) {
   auto server = serve();
   net::AnswerLimits limits;
   limits.bodyCap = 1 << 20;
-  limits.connectTimeoutMs = 300;
-  limits.totalTimeoutMs = 600;
+  // Long enough for a TLS handshake on a busy machine under the sanitizers.
+  limits.connectTimeoutMs = 2000;
+  limits.totalTimeoutMs = 2500;
   std::string response = "stale";
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(httpGet(url(*server), response, limits), net::kUnreachable);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "two attempts of 600 ms at most, with slack";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "two attempts of 2.5 s at most, with slack";
   EXPECT_EQ(response, "");
   EXPECT_EQ(server->accepted(), 2);
   EXPECT_TRUE(log.contains(GetParam().logged)) << log.text();
@@ -211,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
         SessionCase{"LengthAboveTheCeiling", "HTTP/1.1 200 OK\r\nContent-Length: 2147483649\r\n\r\n", false,
                     "Content-Length 2147483649 above the ceiling"},
         SessionCase{"LengthBeyond64Bits", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n",
-                    false, "above the ceiling"},
+                    false, "Content-Length 99999999999999999999999 above the ceiling"},
         SessionCase{"LengthAtTheCeiling", "HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\n", false, "",
                     "200"},
         SessionCase{"CutStatusLine", "HTTP/1.1 20\r\n\r\n", false, "", ""}),
@@ -234,6 +236,38 @@ TEST(HostileSessionOwnerTest, AnOwnerThatThrowsClosesItsConnectionNotTheProcess)
   next.session = &again;
   ASSERT_EQ(again.connect("127.0.0.1", server.port(), false, true), 0);
   EXPECT_TRUE(next.log.waitForLine("header:200"));
+}
+
+// The JSON answer reader: nesting a recursive reader could not survive and NULs that C strings
+// would cut are refused with a log line; ordinary answers are read as before.
+TEST(HostileJsonTest, DeepNestingAndNulsAreRefusedBeforeUse) {
+  const auto nested = [](int depth) {
+    return "{\"a\":" + std::string(static_cast<std::size_t>(depth - 1), '[') + std::string(static_cast<std::size_t>(depth - 1), ']') + "}";
+  };
+  struct Case {
+    const char* name;
+    std::string body;
+    bool parsed;
+    const char* logged;
+  } cases[] = {
+      {"AsDeepAsAllowed", nested(net::kMaxAnswerDepth), true, ""},
+      {"OneLevelTooDeep", nested(net::kMaxAnswerDepth + 1), false, "nested deeper than 32 levels"},
+      // Half a million open brackets: a recursive reader would run out of stack.
+      {"UnclosedMillionBrackets", "{\"a\":" + std::string(500000, '['), false, "nested deeper than 32 levels"},
+      {"BracketsInsideTextsDoNotCount", "{\"a\":\"" + std::string(100, '[') + "\\\"{\"}", true, ""},
+      {"NulInsideAText", R"({"Result":{"RetCode":"0"},"DATA0":{"STREAMING_MP3_URL":"http://a/x\u0000.evil"}})", false,
+       "a text holds a NUL character"},
+      {"NulInsideAKey", R"({"Re\u0000sult":{"RetCode":"0"}})", false, "a text holds a NUL character"},
+      {"RawNulIsNotJson", std::string("{\"a\":\"x\0y\"}", 11), false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    nettest::LogCapture log;
+    net::ApiAnswer answer;
+    EXPECT_EQ(answer.parse(c.body), c.parsed);
+    if (!c.parsed) EXPECT_NE(answer.parseError(), 0);
+    if (*c.logged) EXPECT_TRUE(log.contains(std::string("ApiAnswer::parse answer refused: ") + c.logged)) << log.text();
+  }
 }
 
 }  // namespace

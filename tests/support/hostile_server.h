@@ -34,12 +34,15 @@
 namespace testsupport {
 
 struct HostileAnswer {
+  HostileAnswer(std::string head = {}, std::string fill = {}, std::uint64_t fillBytes = 0,
+                std::chrono::milliseconds trickle = std::chrono::milliseconds(0), bool hold = false, bool silent = false)
+      : head(std::move(head)), fill(std::move(fill)), fillBytes(fillBytes), trickle(trickle), hold(hold), silent(silent) {}
   std::string head;
   std::string fill;
-  std::uint64_t fillBytes = 0;
-  std::chrono::milliseconds trickle{0};
-  bool hold = false;
-  bool silent = false;
+  std::uint64_t fillBytes;
+  std::chrono::milliseconds trickle;
+  bool hold;
+  bool silent;
 };
 
 class HostileServer {
