@@ -86,11 +86,19 @@ std::int64_t PushSource::push(const void* data, std::uint32_t length) {
   return length;
 }
 
+void PushSource::endData() {
+  {
+    std::lock_guard lock(mutex_);
+    dataEnded_ = true;
+  }
+  cv_.notify_all();
+}
+
 int PushSource::readAt(std::uint64_t offset, std::uint8_t* buffer, int size) {
   std::unique_lock lock(mutex_);
   // While the stream is being created the decoder reads forward only; missing bytes come from the
   // caller's read procedure, which blocks until the caller has them.
-  while (creating_ && offset + size > data_.size() && !aborted_) {
+  while (creating_ && offset + size > data_.size() && !aborted_ && !dataEnded_) {
     if (length_ > 0 && static_cast<std::int64_t>(data_.size()) >= length_) break;
     std::vector<std::uint8_t> chunk(static_cast<size_t>(std::max(size, 16384)));
     lock.unlock();
@@ -101,7 +109,7 @@ int PushSource::readAt(std::uint64_t offset, std::uint8_t* buffer, int size) {
   }
   // Afterwards reads wait for pushed data until the announced length has arrived.
   cv_.wait(lock, [&] {
-    if (aborted_ || creating_) return true;
+    if (aborted_ || creating_ || dataEnded_) return true;
     if (offset < data_.size()) return true;
     return length_ > 0 && static_cast<std::int64_t>(data_.size()) >= length_;
   });

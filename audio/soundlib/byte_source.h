@@ -76,6 +76,8 @@ public:
   // Called once the stream exists: the read procedure is no longer used.
   void endCreation() { creating_ = false; }
   std::int64_t push(const void* data, std::uint32_t length);
+  // No more bytes will come (the download failed or ended early): reads past what arrived see the end.
+  void endData();
   std::uint64_t received() const;
 
 private:
@@ -90,6 +92,7 @@ private:
   mutable std::mutex mutex_;
   std::condition_variable cv_;
   std::vector<std::uint8_t> data_;
+  bool dataEnded_ = false;  // guarded by mutex_
 };
 
 }  // namespace soundlib

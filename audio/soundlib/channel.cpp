@@ -107,7 +107,16 @@ int Channel::pullBlocking(float* out, int count) {
 }
 
 void Channel::applyEffects(float* frames, int count) {
-  for (auto& e : effects_) e.filter.process(frames, count);
+  PeakingFilter* chain[32];
+  int n = 0;
+  for (auto& e : effects_) {
+    if (n == 32) {
+      PeakingFilter::processChain(chain, n, frames, count);
+      n = 0;
+    }
+    chain[n++] = &e.filter;
+  }
+  if (n) PeakingFilter::processChain(chain, n, frames, count);
   const float v = volume_;
   if (v != 1.0f)
     for (int i = 0; i < count * kChannels; ++i) frames[i] *= v;

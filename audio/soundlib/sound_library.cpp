@@ -409,6 +409,10 @@ std::int64_t SoundLibrary::streamPutFileData(Handle stream, const void* data, st
     return -1;
   }
   setError(kOk);
+  if (length == kFileDataEnd) {
+    push->endData();
+    return 0;
+  }
   return push->push(data, length);
 }
 

@@ -31,6 +31,9 @@ inline constexpr int kBytesPerFrame = kChannels * 4;
 inline constexpr std::uint32_t kStreamAutoFree = 0x40000;  // freed by the library once playback ended
 inline constexpr std::uint32_t kStreamDecode = 0x200000;   // not played: read with channelGetData
 
+// streamPutFileData length that says no more bytes will come: the stream ends after what it holds.
+inline constexpr std::uint32_t kFileDataEnd = 0x80000000u;
+
 // How a caller-fed stream gets its bytes.
 enum class FileSystem {
   NoBuffer = 0,    // the library reads and seeks through the procedures whenever it needs data
@@ -135,7 +138,7 @@ public:
   Handle streamCreateFileUser(FileSystem system, std::uint32_t flags, const FileProcs& procs, void* user);
   Handle streamCreateFile(const std::string& path, std::uint64_t offset, std::uint64_t length,
                           std::uint32_t flags);
-  // Bytes taken (all of them), or -1.
+  // Bytes taken (all of them), or -1. A length of kFileDataEnd ends the stream's data instead.
   std::int64_t streamPutFileData(Handle stream, const void* data, std::uint32_t length);
   bool streamFree(Handle stream);
 
