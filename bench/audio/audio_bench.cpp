@@ -208,7 +208,7 @@ double cpuOf(pid_t pid) {
 pid_t daemonPid(const testsupport::PulseDaemon& pulse) {
   std::string out;
   pulse.run("info", &out);  // makes sure it answers
-  FILE* p = ::popen(("pgrep -n -f -- '" + pulse.server().substr(5) + "'").c_str(), "r");
+  FILE* p = ::popen(("pgrep -o -f -- '" + pulse.server().substr(5) + "'").c_str(), "r");
   if (!p) return -1;
   char buf[64] = {};
   const bool got = std::fgets(buf, sizeof buf, p) != nullptr;
