@@ -184,7 +184,41 @@ void ContentHost::handle(const HttpRequest& request, HttpExchange& exchange) {
   } else {
     return finish(404, "not found\n");
   }
+  serve(request, exchange, record, plan, {size, contentType, filePath, pattern});
+}
 
+void ContentHost::serveFile(const HttpRequest& request, HttpExchange& exchange, const std::string& filePath,
+                            const std::string& contentType) {
+  ContentRecord record;
+  record.time = localTimeText();
+  record.method = request.method;
+  record.target = request.target;
+  record.range = request.header("range");
+  std::optional<FaultPlan> plan;
+  std::string faultError;
+  std::error_code ec;
+  const std::uint64_t size = std::filesystem::file_size(filePath, ec);
+  int status = 0;
+  std::string text;
+  if (!faults_.planFor(request.target, request.query, plan, faultError)) status = 400, text = faultError + "\n";
+  else if (ec) status = 500, text = "cannot read the file\n";
+  if (status) {
+    record.status = status;
+    record.completed = true;
+    recorder_.addContent(record);
+    exchange.send(HttpResponse::text(status, text));
+    return;
+  }
+  if (plan) record.fault = plan->describe();
+  serve(request, exchange, record, plan, {size, contentType, filePath, false});
+}
+
+void ContentHost::serve(const HttpRequest& request, HttpExchange& exchange, ContentRecord& record,
+                        const std::optional<FaultPlan>& plan, const Resource& resource) {
+  const std::uint64_t size = resource.size;
+  const std::string& contentType = resource.contentType;
+  const std::string& filePath = resource.filePath;
+  const bool pattern = resource.pattern;
   if (plan && plan->stallSeconds > 0 && !plan->stallAt) {
     if (!exchange.pause(plan->stallSeconds)) return;
   }
