@@ -81,7 +81,8 @@ HttpResponse WebHost::route(const HttpRequest& request) {
   if (get && path == "/pcplayer/static/app.css") return asset(web::kStyleSheet, "text/css; charset=utf-8");
   if (get && path == "/pcplayer/static/app.js") return asset(web::kScript, "text/javascript; charset=utf-8");
   if (get && path.rfind("/pcplayer/img/album/", 0) == 0) {
-    const std::string name = path.substr(std::string("/pcplayer/img/").size());
+    // "/pcplayer/img/album/<id>_<size>.jpg" is the catalogue's "images/album/<id>_<size>.jpg".
+    const std::string name = "images/" + path.substr(std::string("/pcplayer/img/").size());
     for (const auto& album : catalogue_.albums())
       for (int size : {500, 82})
         if (name == Catalogue::pictureName(album.id, size, ImageFormat::Jpeg)) {

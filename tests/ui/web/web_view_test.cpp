@@ -225,6 +225,15 @@ TEST_F(WebViewTest, HomePageCarriesThePlayerVersionHeader) {
   EXPECT_TRUE(js("document.querySelector('.note') ? document.querySelector('.note').textContent : ''")
                   .toString()
                   .startsWith(QStringLiteral("PC 플레이어 ")));
+  // Every picture of the page came from the web host itself.
+  ASSERT_TRUE(waitFor([&] {
+    return js("Array.from(document.images).every(function (i) { return i.complete && i.naturalWidth > 0; })").toBool();
+  }));
+  EXPECT_GE(js("document.images.length").toInt(), 7);
+  EXPECT_EQ(js("Array.from(document.images).filter(function (i) { return i.src.indexOf(location.origin + '/') !== 0; })"
+               ".length")
+                .toInt(),
+            0);
 }
 
 TEST_F(WebViewTest, PopupOpensWhenThePageAsksSizesItselfAndCloses) {
