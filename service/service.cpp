@@ -58,8 +58,8 @@ bool Service::start(std::string& error) {
 
   api_ = std::make_unique<ApiHost>(*this);
   images_ = std::make_unique<ImageHost>(*catalogue_);
-  downloads_ = std::make_unique<DownloadHost>(*catalogue_, members_.get());
   content_ = std::make_unique<ContentHost>(*catalogue_, recorder_, faults_);
+  downloads_ = std::make_unique<DownloadHost>(*catalogue_, members_.get(), content_.get());
   inspect_ = std::make_unique<InspectHost>(*this);
   web_ = std::make_unique<WebHost>(*catalogue_, *members_);
 

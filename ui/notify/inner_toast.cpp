@@ -8,7 +8,6 @@
 #include "ui/dialogs/look.h"
 
 namespace {
-constexpr std::uint32_t kNoticeBackground = 0x2D2827;
 constexpr int kNoticeAlpha = 229;
 }  // namespace
 
@@ -17,7 +16,7 @@ CInnerToast::CInnerToast(QWidget* host, int kind, int index, const QString& firs
     : QWidget(host), kind_(kind), index_(index), first_(first), second_(second), boldSecond_(boldSecond) {
   setAttribute(Qt::WA_DeleteOnClose);
   resize(kWidth, kHeight);
-  auto* close = new look::DrawnButton(look::DrawnButton::Kind::Close, {}, this);
+  auto* close = look::closeButton(this);
   close->move(kWidth - 30, 10);
   connect(close, &QAbstractButton::clicked, this, &CInnerToast::closeByButton);
   hide();
@@ -47,10 +46,10 @@ void CInnerToast::timerEvent(QTimerEvent* e) {
 
 void CInnerToast::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  QColor bg = look::bgr(kNoticeBackground);
+  QColor bg = look::colours().raised;
   bg.setAlpha(kNoticeAlpha);
   p.fillRect(rect(), bg);
-  p.setPen(Qt::white);
+  p.setPen(look::colours().text);
   p.setFont(look::regular());
   if (!second_.isEmpty()) {
     p.drawText(QRect(30, 13, width() - 60, 20), Qt::AlignCenter | Qt::TextSingleLine, first_);

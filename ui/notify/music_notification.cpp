@@ -11,7 +11,7 @@ namespace {
 // A one-line text that is a link: underlined under the pointer, cut with an ellipsis.
 class TextLink : public QAbstractButton {
 public:
-  TextLink(const QString& text, std::uint32_t colour, QWidget* parent) : QAbstractButton(parent), colour_(colour) {
+  TextLink(const QString& text, QColor colour, QWidget* parent) : QAbstractButton(parent), colour_(colour) {
     setText(text);
     setFont(look::regular());
     setCursor(Qt::PointingHandCursor);
@@ -22,11 +22,11 @@ protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setFont(font());
-    p.setPen(look::bgr(colour_));
+    p.setPen(isEnabled() ? colour_ : look::colours().textDisabled);
     const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
     p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     if (hover_ && isEnabled()) {
-      p.setPen(look::bgr(0x7D7163));
+      p.setPen(look::colours().accent);
       const int w = std::min(fontMetrics().horizontalAdvance(shown), width());
       p.drawLine(0, height() - 3, w, height() - 3);
     }
@@ -41,7 +41,7 @@ protected:
   }
 
 private:
-  std::uint32_t colour_;
+  QColor colour_;
   bool hover_ = false;
 };
 
@@ -63,16 +63,16 @@ MusicNotification::MusicNotification(bool music, const PlayItem* item, QWidget* 
   const int x = wide ? 113 : 74, narrower = wide ? 125 : 86;
   const QString title = item ? QString::fromStdString(item->title_) : noItemText();
   const QString artist = item && !item->artist_.empty() ? QString::fromStdString(item->artist_) : noArtistText();
-  title_ = new TextLink(title, 0x2D2827, this);
+  title_ = new TextLink(title, look::colours().text, this);
   title_->setGeometry(x, 59, kWidth - narrower, 20);
-  artist_ = new TextLink(artist, 0x8C8C8C, this);
+  artist_ = new TextLink(artist, look::colours().textDim, this);
   artist_->setGeometry(x, 80, kWidth - narrower, 20);
   const bool linked = item && !item->mediaId_.empty();
   title_->setEnabled(linked);
   artist_->setEnabled(linked);
-  close_ = new look::DrawnButton(look::DrawnButton::Kind::Close, {}, this);
+  close_ = look::closeButton(this);
   close_->move(kWidth - 30, 10);
-  settings_ = new look::DrawnButton(look::DrawnButton::Kind::Settings, {}, this);
+  settings_ = look::settingsButton(this);
   settings_->move(kWidth - 54, 10);
 
   connect(close_, &QAbstractButton::clicked, this, &MusicNotification::closeRequested);
@@ -87,17 +87,17 @@ MusicNotification::MusicNotification(bool music, const PlayItem* item, QWidget* 
 
 void MusicNotification::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), Qt::white);
-  p.setPen(look::bgr(0xC7B6AD));
+  const auto& c = look::colours();
+  p.fillRect(rect(), c.window);
+  p.setPen(c.frame);
   p.drawRect(rect().adjusted(0, 0, -1, -1));
   // Our word mark where the logo goes.
-  p.setPen(look::bgr(0x2D2827));
+  p.setPen(c.accent);
   p.setFont(look::font(15, 700));
   p.drawText(QRect(12, 10, 80, 22), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("ZEMYO"));
-  p.setPen(look::bgr(0xE6E6E6));
+  p.setPen(c.frame);
   p.drawLine(1, 40, width() - 2, 40);
   const bool wide = !music_ && hasPicture_;
-  p.setPen(look::bgr(0xE5E5E5));
   p.setBrush(Qt::NoBrush);
   p.drawRect(QRect(QPoint(11, 54), QPoint(wide ? 102 : 63, 106)));
   const QRect picture(12, 55, wide ? 89 : 50, 50);
@@ -106,12 +106,12 @@ void MusicNotification::paintEvent(QPaintEvent*) {
     p.drawImage(picture, picture_);
   } else {
     // The placeholder: a soft square with a note.
-    p.fillRect(picture, QColor(0xF2, 0xF2, 0xF2));
-    p.setPen(QPen(QColor(0xB8, 0xB8, 0xB8), 2));
+    p.fillRect(picture, c.raised);
+    p.setPen(QPen(c.textDim, 2));
     p.setRenderHint(QPainter::Antialiasing);
     p.drawLine(QPointF(33, 68), QPointF(33, 90));
     p.drawLine(QPointF(33, 68), QPointF(41, 71));
-    p.setBrush(QColor(0xB8, 0xB8, 0xB8));
+    p.setBrush(c.textDim);
     p.drawEllipse(QPointF(29, 90), 4.5, 3.5);
   }
 }
