@@ -3,6 +3,7 @@
 #include <openssl/ssl.h>
 
 #include "vexil/log.h"
+#include "vexil/thread_name.h"
 
 namespace {
 // A completion handler that throws must not end the worker (and with it the process): the
@@ -47,7 +48,10 @@ int IoServicePool::start() {
   ioService_ = std::make_shared<boost::asio::io_context>();
   work_.emplace(boost::asio::make_work_guard(*ioService_));
   for (int i = 0; i < threadCount_; ++i) {
-    threads_.emplace_back([io = ioService_] { runWorker(*io); });
+    threads_.emplace_back([io = ioService_] {
+      vexil::setThreadName("zm-io");
+      runWorker(*io);
+    });
   }
   return 0;
 }
