@@ -27,6 +27,7 @@ std::string RequestHead::text() const {
   }
   for (const auto& [name, value] : extraHeaders) line(name + ": " + value);
   line("Connection: close");
+  for (const auto& [name, value] : bodyHeaders) line(name + ": " + value);
   line("");
   return out;
 }
@@ -69,8 +70,9 @@ RequestHead RequestHead::crashLogUpload(std::string host, std::string port, std:
   h.pathAndQuery = "/pcplayer/etc/crashLog.json";
   h.host = std::move(host);
   h.port = std::move(port);
-  h.extraHeaders.emplace_back("Content-Type", "multipart/form-data; boundary=" + boundary);
-  h.extraHeaders.emplace_back("Content-Length", std::to_string(contentLength));
+  // The upload's own order: the length, then the type, after "Connection: close".
+  h.bodyHeaders.emplace_back("Content-Length", std::to_string(contentLength));
+  h.bodyHeaders.emplace_back("Content-Type", "multipart/form-data; boundary=" + boundary);
   return h;
 }
 

@@ -23,6 +23,7 @@ struct RequestHead {
   std::optional<std::int64_t> rangeFirst;
   std::optional<std::int64_t> rangeLast;  // only with rangeFirst
   std::vector<std::pair<std::string, std::string>> extraHeaders;  // before "Connection: close"
+  std::vector<std::pair<std::string, std::string>> bodyHeaders;   // after it (the upload's length and type)
 
   // The whole head, ending with the empty line.
   std::string text() const;

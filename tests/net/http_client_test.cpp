@@ -195,8 +195,8 @@ TEST(RequestHeadTest, EveryWriterFollowsTheOneTemplate) {
             "GET /v.mp4 HTTP/1.1\r\n" + accept + expand("6.1") + "Range: bytes=0-\r\nConnection: close\r\n\r\n");
   EXPECT_EQ(net::RequestHead::crashLogUpload("down.test", "8080", net::kCrashLogBoundary, 321).text(),
             "POST /pcplayer/etc/crashLog.json HTTP/1.1\r\n" + accept + expand("6.1") +
-                "Content-Type: multipart/form-data; boundary=----WebKitFormBoundarygT1YjtO2xZK2MqAf\r\n"
-                "Content-Length: 321\r\nConnection: close\r\n\r\n");
+                "Connection: close\r\nContent-Length: 321\r\n"
+                "Content-Type: multipart/form-data; boundary=----WebKitFormBoundarygT1YjtO2xZK2MqAf\r\n\r\n");
   Global::instance().webHost_ = old;
 }
 

@@ -10,15 +10,10 @@
 
 namespace {
 
-QLabel* textLabel(const QString& text, const QRect& area, QWidget* parent, Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop) {
-  auto* label = new QLabel(text, parent);
-  label->setFont(look::regular());
-  label->setTextFormat(Qt::PlainText);
-  label->setAlignment(align);
+QLabel* textLabel(const QString& text, const QRect& area, QWidget* parent) {
+  auto* label = look::label(text, parent);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label->setWordWrap(true);
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, look::colours().text);
-  label->setPalette(pal);
   label->setGeometry(area);
   return label;
 }
@@ -37,7 +32,7 @@ CVersionDlg::CVersionDlg(const QString& running, const QString& newest, QWidget*
     textLabel(lines_.last(), QRect(24, 110, width() - 48, 22), this);
   } else {
     install_ = look::linkButton(QStringLiteral("최신 버전 설치(ver ") + newest + QStringLiteral(") >"), this);
-    install_->setGeometry(24, 110, width() - 48, 22);
+    install_->setGeometry(24, 110, std::min(install_->sizeHint().width(), width() - 48), 22);
     connect(install_, &QAbstractButton::clicked, this, [this] { onCommand(kInstallCommand); });
   }
   setButtons(QStringLiteral("확인"));
