@@ -2,7 +2,25 @@
 
 #include <openssl/ssl.h>
 
+#include "vexil/log.h"
 #include "vexil/thread_name.h"
+
+namespace {
+// A completion handler that throws must not end the worker (and with it the process): the
+// exception is logged and the worker goes on with the next completion.
+void runWorker(boost::asio::io_context& io) {
+  for (;;) {
+    try {
+      io.run();
+      return;
+    } catch (const std::exception& e) {
+      vexil::log("IoServicePool worker: completion failed: %s", e.what());
+    } catch (...) {
+      vexil::log("IoServicePool worker: completion failed");
+    }
+  }
+}
+}  // namespace
 
 IoServicePool& IoServicePool::instance() {
   static IoServicePool pool;
@@ -32,7 +50,7 @@ int IoServicePool::start() {
   for (int i = 0; i < threadCount_; ++i) {
     threads_.emplace_back([io = ioService_] {
       vexil::setThreadName("zm-io");
-      io->run();
+      runWorker(*io);
     });
   }
   return 0;
