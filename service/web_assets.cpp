@@ -56,12 +56,12 @@ button.link { border: 0; background: none; padding: 4px 6px; color: var(--brand)
 .head { display: flex; gap: 26px; align-items: center; margin-bottom: 16px; }
 .avatar { width: 150px; height: 150px; border-radius: 50%; display: grid; place-items: center; font-size: 54px;
           font-weight: 800; color: #fff; background: linear-gradient(135deg, #7b5cff, #c13cf0); }
-.cards { display: grid; grid-template-columns: repeat(auto-fill, minmax(160px, 1fr)); gap: 18px; }
+.cards { display: grid; grid-template-columns: repeat(auto-fill, minmax(140px, 1fr)); gap: 18px; }
 .card { position: relative; display: flex; flex-direction: column; gap: 2px; }
 .card .cover { width: 100%; height: auto; aspect-ratio: 1; }
 .card .name { font-weight: 700; margin-top: 6px; overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }
 .card .sub { color: var(--soft); font-size: 13px; }
-.cardplay { position: absolute; right: 10px; top: 118px; width: 38px; height: 38px; border-radius: 50%; padding: 0;
+.cardplay { position: absolute; right: 10px; top: 10px; width: 38px; height: 38px; border-radius: 50%; padding: 0;
             justify-content: center; background: var(--brand); color: #fff; border: 0; opacity: 0; transition: opacity .15s; }
 .card:hover .cardplay { opacity: 1; }
 .tools { display: flex; gap: 6px; align-items: center; margin: 8px 0; flex-wrap: wrap; }
