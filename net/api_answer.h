@@ -13,6 +13,9 @@
 
 namespace net {
 
+// Deepest nesting an answer may have; the service's answers use four levels.
+inline constexpr int kMaxAnswerDepth = 32;
+
 // One object of an answer; valid while its ApiAnswer lives.
 class ApiRecord {
 public:
@@ -24,6 +27,8 @@ public:
   std::string text(std::string_view key) const;
   // A "Y"/"N" flag.
   bool flag(std::string_view key) const { return text(key) == "Y"; }
+  // The object as compact JSON text; empty when there is none.
+  std::string json() const;
   // A decimal number given as text (or as a number); 0 when absent or not a number.
   long long number(std::string_view key) const;
   const rapidjson::Value* value() const { return value_; }
@@ -39,7 +44,8 @@ public:
   ApiAnswer& operator=(ApiAnswer&&) noexcept;
   ~ApiAnswer();
 
-  // False when the body is not a JSON object; parseError() tells why.
+  // False when the body is not a JSON object, nests deeper than kMaxAnswerDepth or holds a NUL
+  // inside a text (those two log why); parseError() gives RapidJSON's code.
   bool parse(std::string_view body);
   int parseError() const { return parseError_; }
 

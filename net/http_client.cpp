@@ -5,9 +5,11 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "net/request_head.h"
+#include "net/response_limits.h"
 #include "net/tls_trust.h"
 #include "vexil/log.h"
 
@@ -18,19 +20,80 @@ void ensureCurlGlobal() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// Why an answer was refused while it came in.
+enum class Refusal { None, BodyPastCap, NoMemory, HeadLinePastCap, HeadPastCap };
+
+// What one attempt has read so far, with the bounds it must keep. Filled by curl's callbacks,
+// which must never throw: a refusal returns a short count, which makes curl abort the transfer.
+struct Reception {
+  std::string body;
+  std::size_t bodyCap = 0;
+  std::size_t headBytes = 0;
+  Refusal refusal = Refusal::None;
+};
+
+std::string refusalText(Refusal r, std::size_t bodyCap) {
+  switch (r) {
+    case Refusal::BodyPastCap:
+      return "answer body longer than " + std::to_string(bodyCap) + " bytes";
+    case Refusal::NoMemory:
+      return "no memory for the answer body";
+    case Refusal::HeadLinePastCap:
+      return "response head line longer than " + std::to_string(net::kHeadLineCap) + " bytes";
+    case Refusal::HeadPastCap:
+      return "response head longer than " + std::to_string(net::kHeadCap) + " bytes";
+    case Refusal::None:
+      break;
+  }
+  return {};
+}
+
 size_t appendBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
+  auto* r = static_cast<Reception*>(user);
+  const size_t n = size * count;
+  if (n > r->bodyCap - std::min(r->bodyCap, r->body.size())) {
+    r->refusal = Refusal::BodyPastCap;
+    return 0;
+  }
+  try {
+    r->body.append(data, n);
+  } catch (...) {
+    r->refusal = Refusal::NoMemory;
+    return 0;
+  }
+  return n;
+}
+
+// Called once per head line (status line included) of every answer, redirects too.
+size_t checkHeadLine(char* data, size_t size, size_t count, void* user) {
+  auto* r = static_cast<Reception*>(user);
+  const size_t n = size * count;
+  // A new status line starts the head of the next answer of a redirect.
+  if (n >= 5 && std::string_view(data, 5) == "HTTP/") r->headBytes = 0;
+  r->headBytes += n;
+  if (n > net::kHeadLineCap + 2) {  // the line and its CR LF
+    r->refusal = Refusal::HeadLinePastCap;
+    return 0;
+  }
+  if (r->headBytes > net::kHeadCap) {
+    r->refusal = Refusal::HeadPastCap;
+    return 0;
+  }
+  return n;
 }
 
 // Adds the configured CA beside curl's own system bundle.
 CURLcode addConfiguredCa(CURL*, void* sslCtx, void*) {
-  net::addTrustedCaFile(SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslCtx)), net::configuredCaFile());
+  try {
+    net::addTrustedCaFile(SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslCtx)), net::configuredCaFile());
+  } catch (...) {
+    return CURLE_SSL_CERTPROBLEM;  // nothing may be thrown through curl
+  }
   return CURLE_OK;
 }
 
 struct Attempt {
-  bool performed = false;  // false: connection, time-out or protocol failure
+  bool performed = false;  // false: connection, time-out, protocol failure or a refused answer
   long status = 0;
   std::string body;
   std::string error;
@@ -45,10 +108,17 @@ struct SlistDeleter {
 
 enum class Method { Post, Get };
 
+// A service answer's cap; its time-out is the POST's own (kPostTimeoutMs), set apart.
+const net::AnswerLimits kPostLimits{net::kApiAnswerCap, 0, 0};
+
 // One attempt with a new client, as every retry starts afresh.
-Attempt perform(Method method, const std::string& url, const std::string* postBody) {
+Attempt performOnce(Method method, const std::string& url, const std::string* postBody,
+                    const net::AnswerLimits& limits) {
+  const std::size_t bodyCap = limits.bodyCap;
   ensureCurlGlobal();
   Attempt a;
+  Reception reception;
+  reception.bodyCap = bodyCap;
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) {
     a.error = "cannot create the HTTP client";
@@ -70,7 +140,11 @@ Attempt perform(Method method, const std::string& url, const std::string* postBo
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &appendBody);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &a.body);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &reception);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &checkHeadLine);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &reception);
+  // An announced length above the cap is refused before any of the body is read.
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(bodyCap));
   curl_easy_setopt(c, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
   curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
   curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
@@ -89,31 +163,51 @@ Attempt perform(Method method, const std::string& url, const std::string* postBo
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 30L);  // a redirect loop must not spin for ever
+    // A server that accepts and never answers, or trickles, must not hold the caller for ever.
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
   }
 
   const CURLcode rc = curl_easy_perform(c);
   if (rc != CURLE_OK) {
-    a.error = errorText[0] ? errorText : curl_easy_strerror(rc);
-    a.body.clear();
+    if (reception.refusal != Refusal::None) {
+      a.error = refusalText(reception.refusal, bodyCap);
+    } else if (rc == CURLE_FILESIZE_EXCEEDED) {
+      a.error = "announced answer length above " + std::to_string(bodyCap) + " bytes";
+    } else {
+      a.error = errorText[0] ? errorText : curl_easy_strerror(rc);
+    }
     return a;
   }
   a.performed = true;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &a.status);
+  a.body = std::move(reception.body);
   return a;
+}
+
+// An attempt never throws: running out of memory on what a server sent is a failed attempt.
+Attempt perform(Method method, const std::string& url, const std::string* postBody, const net::AnswerLimits& limits) {
+  try {
+    return performOnce(method, url, postBody, limits);
+  } catch (const std::exception& e) {
+    Attempt a;
+    a.error = std::string("request failed: ") + e.what();
+    return a;
+  }
 }
 
 }  // namespace
 
 int httpPost(const std::string& url, const std::string& body, std::string& response) {
   response.clear();
-  Attempt a = perform(Method::Post, url, &body);
+  Attempt a = perform(Method::Post, url, &body, kPostLimits);
   if (!a.performed) {
     vexil::log("URL=[%s], error=%s", url.c_str(), a.error.c_str());
-    a = perform(Method::Post, url, &body);
+    a = perform(Method::Post, url, &body, kPostLimits);
     if (!a.performed) {
       vexil::log("URL=[%s], error=%s", url.c_str(), a.error.c_str());
       std::this_thread::sleep_for(std::chrono::milliseconds(net::kPostRetryPauseMs));
-      a = perform(Method::Post, url, &body);
+      a = perform(Method::Post, url, &body, kPostLimits);
       if (!a.performed) {
         vexil::log("URL=[%s], responce=520, error=%s", url.c_str(), a.error.c_str());
         return net::kUnreachable;
@@ -125,10 +219,15 @@ int httpPost(const std::string& url, const std::string& body, std::string& respo
   return static_cast<int>(a.status);
 }
 
-int httpGet(const std::string& url, std::string& response) {
+int httpGet(const std::string& url, std::string& response) { return httpGet(url, response, net::AnswerLimits{}); }
+
+int httpGet(const std::string& url, std::string& response, const net::AnswerLimits& limits) {
   response.clear();
-  Attempt a = perform(Method::Get, url, nullptr);
-  if (!a.performed) a = perform(Method::Get, url, nullptr);
+  Attempt a = perform(Method::Get, url, nullptr, limits);
+  if (!a.performed) {
+    vexil::log("httpGet URL=[%s], error=%s", url.c_str(), a.error.c_str());
+    a = perform(Method::Get, url, nullptr, limits);
+  }
   if (!a.performed) {
     vexil::log("httpGet URL=[%s], responce=520, error=%s", url.c_str(), a.error.c_str());
     return net::kUnreachable;

@@ -1,7 +1,6 @@
 #include "net/http_session.h"
 
-#include <cctype>
-#include <cstdlib>
+#include <cerrno>
 
 #include "net/io_service_pool.h"
 #include "net/ssl_socket.h"
@@ -114,8 +113,7 @@ void HTTPSession::onConnected(int id) {
     std::lock_guard lock(textMutex_);
     statusCode_.clear();
   }
-  expectingStatusLine_ = true;
-  lineBuffer_.clear();
+  head_.reset(headerText());
   connected_ = true;
   owner_->onConnected(sessionId_);
 }
@@ -163,51 +161,36 @@ void HTTPSession::onReceived(int id, const std::uint8_t* data, std::size_t lengt
 }
 
 std::size_t HTTPSession::parseHead(const std::uint8_t* data, std::size_t length) {
-  for (std::size_t i = 0; i < length; ++i) {
-    const char c = static_cast<char>(data[i]);
-    if (c == '\r') continue;
-    if (c != '\n') {
-      lineBuffer_.push_back(c);
-      continue;
-    }
-    {
-      std::lock_guard lock(textMutex_);
-      headerText_ += lineBuffer_;
-      headerText_ += "\r\n";
-    }
-    if (lineBuffer_.empty()) {
-      headerComplete_ = true;
-      owner_->onHeaderReceived(sessionId_);
-      if (contentLength_ == 0 && logging_) {
-        vexil::log("HTTPSession::onReceived HTTP header=[%s]", headerText().c_str());
-      }
-      return i + 1;
-    }
-    handleHeadLine();
-    lineBuffer_.clear();
+  const std::size_t used = head_.feed(data, length);
+  if (head_.state() == net::ResponseHead::State::Failed) {
+    refuseResponse(head_.failure());
+    return length;
   }
-  return length;
+  {
+    std::lock_guard lock(textMutex_);
+    headerText_ = head_.text();
+    statusCode_ = head_.statusCode();
+  }
+  contentLength_ = head_.contentLength();
+  if (head_.state() == net::ResponseHead::State::Complete) {
+    headerComplete_ = true;
+    owner_->onHeaderReceived(sessionId_);
+    if (contentLength_ == 0 && logging_) {
+      vexil::log("HTTPSession::onReceived HTTP header=[%s]", headerText().c_str());
+    }
+  }
+  return used;
 }
 
-void HTTPSession::handleHeadLine() {
-  if (expectingStatusLine_) {
-    const auto blank = lineBuffer_.find(' ');
-    if (blank != std::string::npos) {
-      std::lock_guard lock(textMutex_);
-      statusCode_ = lineBuffer_.substr(blank + 1, 3);
-    }
-    expectingStatusLine_ = false;
-    return;
+void HTTPSession::refuseResponse(const std::string& why) {
+  vexil::log("HTTPSession::onReceived response refused: %s", why.c_str());
+  const bool wasConnected = connected_.exchange(false);
+  if (wasConnected) owner_->onIoError(sessionId_, EPROTO, why);
+  std::shared_ptr<SocketBase> socket;
+  {
+    std::lock_guard lock(sessionMutex_);
+    socket = socket_;
   }
-  const auto colon = lineBuffer_.find(':');
-  if (colon == std::string::npos) return;
-  std::string name = lineBuffer_.substr(0, colon);
-  std::string value = lineBuffer_.substr(colon + 1);
-  for (auto& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  for (auto& ch : value) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  if (name == "content-length") {
-    const long long n = std::strtoll(value.c_str(), nullptr, 10);
-    // A negative length is nonsense; owners size buffers from it, so it reads as absent.
-    contentLength_ = n > 0 ? n : 0;
-  }
+  // The close reports onDisconnected to the owner.
+  if (socket) socket->close();
 }

@@ -4,6 +4,10 @@
 // and Content-Length, and streams the body to the owner as it arrives. Requests carry
 // "Connection: close": a response ends when the server closes.
 //
+// The head is bounded (see net/response_limits.h): a head line or head past its cap, or a
+// Content-Length above the content ceiling, is logged, reported to the owner as an I/O error
+// (EPROTO) and the connection is closed.
+//
 // Every connect makes a new socket generation; events of replaced sockets are ignored, so an
 // owner may reconnect at any time, also from inside one of its events.
 #include <atomic>
@@ -13,6 +17,7 @@
 #include <string>
 
 #include "net/io_session_event.h"
+#include "net/response_head.h"
 #include "net/socket_base.h"
 
 class HTTPSession : public SocketEvent {
@@ -50,9 +55,10 @@ public:
   void onReceived(int id, const std::uint8_t* data, std::size_t length) override;
 
 private:
-  // Feeds head bytes to the line parser; returns how many bytes belonged to the head.
+  // Feeds head bytes to the head reader; returns how many bytes belonged to the head.
   std::size_t parseHead(const std::uint8_t* data, std::size_t length);
-  void handleHeadLine();
+  // A head past its bounds: one log line, the owner's error event, the connection closed.
+  void refuseResponse(const std::string& why);
   void readNext(int id);
 
   const int sessionId_;
@@ -72,9 +78,8 @@ private:
   // Response parsing state: touched only by the read completions of the current socket, which
   // come one after another.
   bool headerComplete_ = false;
-  bool expectingStatusLine_ = true;
   std::int64_t bodyBytes_ = 0;
-  std::string lineBuffer_;
+  net::ResponseHead head_;
   mutable std::mutex textMutex_;  // status code and head text are read by other threads
   std::string statusCode_;
   std::string headerText_;

@@ -2,6 +2,26 @@
 
 #include <openssl/ssl.h>
 
+#include "vexil/log.h"
+#include "vexil/thread_name.h"
+
+namespace {
+// A completion handler that throws must not end the worker (and with it the process): the
+// exception is logged and the worker goes on with the next completion.
+void runWorker(boost::asio::io_context& io) {
+  for (;;) {
+    try {
+      io.run();
+      return;
+    } catch (const std::exception& e) {
+      vexil::log("IoServicePool worker: completion failed: %s", e.what());
+    } catch (...) {
+      vexil::log("IoServicePool worker: completion failed");
+    }
+  }
+}
+}  // namespace
+
 IoServicePool& IoServicePool::instance() {
   static IoServicePool pool;
   return pool;
@@ -28,7 +48,10 @@ int IoServicePool::start() {
   ioService_ = std::make_shared<boost::asio::io_context>();
   work_.emplace(boost::asio::make_work_guard(*ioService_));
   for (int i = 0; i < threadCount_; ++i) {
-    threads_.emplace_back([io = ioService_] { io->run(); });
+    threads_.emplace_back([io = ioService_] {
+      vexil::setThreadName("zm-io");
+      runWorker(*io);
+    });
   }
   return 0;
 }

@@ -16,7 +16,7 @@ HostPort splitHostPort(std::string_view hostWithPort, std::string_view defaultPo
 
 struct ServiceHosts {
   std::string api;       // https: JSON requests and the crash-log upload
-  std::string web;       // http: the home page; also the Referer
+  std::string web;       // https: the catalogue pages (they drive the player); also the Referer
   std::string image;     // https: relative picture paths
   std::string download;  // http: lyrics and download files
 
@@ -24,7 +24,7 @@ struct ServiceHosts {
   static ServiceHosts current();
 
   std::string apiUrl(std::string_view path) const { return "https://" + api + std::string(path); }
-  std::string webUrl(std::string_view path) const { return "http://" + web + std::string(path); }
+  std::string webUrl(std::string_view path) const { return "https://" + web + std::string(path); }
   std::string imageUrl(std::string_view path) const { return "https://" + image + std::string(path); }
   std::string downloadUrl(std::string_view path) const { return "http://" + download + std::string(path); }
   // The player's home page in the embedded browser.

@@ -41,6 +41,10 @@ bool SocketBase::resolve(const std::string& host, const std::string& port,
   return true;
 }
 
+void SocketBase::eventFailed(const char* what) {
+  vexil::log("SocketBase::notify event failed, connection closed: %s", what);
+}
+
 void SocketBase::takeErrorPath(const error_code& ec) {
   if (!closing_) {
     notify([&](SocketEvent& e) { e.onIoError(id_, ec.value(), ec.message()); });

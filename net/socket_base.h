@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -70,7 +71,18 @@ protected:
       if (!target) return;
       delivering_.push_back(std::this_thread::get_id());
     }
-    fn(*target);
+    // An event that throws (an allocation failing on what a peer sent, a fault of the receiver)
+    // fails this connection, never the worker thread and with it the process.
+    bool failed = false;
+    try {
+      fn(*target);
+    } catch (const std::exception& e) {
+      failed = true;
+      eventFailed(e.what());
+    } catch (...) {
+      failed = true;
+      eventFailed("unknown exception");
+    }
     {
       std::lock_guard lock(eventMutex_);
       for (auto it = delivering_.begin(); it != delivering_.end(); ++it) {
@@ -81,7 +93,10 @@ protected:
       }
     }
     eventDone_.notify_all();
+    if (failed) close();
   }
+  // Logs an exception an event threw.
+  void eventFailed(const char* what);
 
   const int id_;
   // First member, so the I/O service is released after the stream made on it.

@@ -69,6 +69,26 @@ bool openWithDesktop(const std::string& target) {
   return spawnProcess("/usr/bin/xdg-open", {target}).ok();
 }
 
+bool isWebAddress(const std::string& address) {
+  std::size_t rest = 0;
+  if (address.rfind("http://", 0) == 0) rest = 7;
+  else if (address.rfind("https://", 0) == 0) rest = 8;
+  else return false;
+  // A host must follow the scheme; the desktop gets one plain argument.
+  if (address.size() <= rest || address.size() > 4096 || address[rest] == '/' || address[rest] == '\\') return false;
+  for (unsigned char c : address)
+    if (c <= 0x20 || c == 0x7F) return false;
+  return true;
+}
+
+bool openWebAddress(const std::string& address) {
+  if (!isWebAddress(address)) {
+    vexil::log("openWebAddress refused %s", address.substr(0, 200).c_str());
+    return false;
+  }
+  return spawnProcess("/usr/bin/xdg-open", {address}).ok();
+}
+
 std::vector<ProcessEntry> findUserProcesses(const std::string& name) {
   std::vector<ProcessEntry> found;
   DIR* dir = ::opendir("/proc");

@@ -21,6 +21,10 @@ SpawnResult spawnProcess(const std::string& program, const std::vector<std::stri
 // Hands an http(s) address or a local path to the desktop's opener (xdg-open). Anything else is
 // refused: a page must not make the player run commands.
 bool openWithDesktop(const std::string& target);
+// Opens a web address in the desktop's browser: only "http://" or "https://" addresses with a
+// host and no blanks or control characters; never a local file, a script or another scheme.
+bool isWebAddress(const std::string& address);
+bool openWebAddress(const std::string& address);
 
 struct ProcessEntry {
   pid_t pid;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs every container fuzz target under libFuzzer for a longer time, by hand:
 #   bash scripts/fuzz-long.sh [seconds-per-target] [target...]
-# Targets: mp3 flac ogg wave tag_text (all by default). Builds with clang in build-fuzz (or
-# $ZEMYO_FUZZ_BUILD), seeds each corpus with the fixture files of the test suite, keeps the
+# Targets: mp3 flac ogg wave tag_text mp4 mp4_push (all by default). Builds with clang in
+# build-fuzz (or $ZEMYO_FUZZ_BUILD), seeds each corpus with the fixture files of the test suite, keeps the
 # corpora between runs and writes crashing inputs to <build>/fuzz-artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(mp3 flac ogg wave tag_text)
+[ ${#targets[@]} -eq 0 ] && targets=(mp3 flac ogg wave tag_text mp4 mp4_push)
 
 build=${ZEMYO_FUZZ_BUILD:-build-fuzz}
 if [ ! -f "$build/build.ninja" ]; then

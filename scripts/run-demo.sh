@@ -42,7 +42,7 @@ tool="$build/tools/zemyo-tool"
 # A fresh profile logs from its first start; writing the service keys first would hide that.
 [ -f "$XDG_CONFIG_HOME/zemyo music/zemyomusic.ini" ] || "$tool" settings set Setup UseLog true
 "$tool" settings set Service ApiHost "$ZEMYO_API_HOST"
-"$tool" settings set Service WebHost "$ZEMYO_API_HOST"
+"$tool" settings set Service WebHost "$ZEMYO_WEB_HOST"
 "$tool" settings set Service ImageHost "$ZEMYO_IMAGE_HOST"
 "$tool" settings set Service DownloadHost "$ZEMYO_DOWNLOAD_HOST"
 "$tool" settings set Service CAFile "$ZEMYO_CA_FILE"

@@ -46,6 +46,7 @@ bool apply(const std::string& key, const std::string& value, ServiceConfig& conf
   else if (key == "download-port") ok = parsePort(value, config.downloadPort);
   else if (key == "content-port") ok = parsePort(value, config.contentPort);
   else if (key == "inspect-port") ok = parsePort(value, config.inspectPort);
+  else if (key == "web-port") ok = parsePort(value, config.webPort);
   else if (key == "data") config.dataDir = value;
   else if (key == "catalogue") config.catalogueDir = value;
   else if (key == "secret") config.sessionSecret = value;
@@ -96,6 +97,7 @@ Options (each may also be written "key = value" in the config file):
   --download-port N        download host port
   --content-port N         content host port
   --inspect-port N         inspection API port
+  --web-port N             web host port (the player's catalogue pages)
   --secret TEXT            session-key secret shared with the player
                            (default: a random one kept in DATA/session-secret)
   --key-window MIN         accepted distance of a session key's time from now (default 5)

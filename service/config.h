@@ -22,6 +22,7 @@ struct ServiceConfig {
   std::uint16_t downloadPort = 0;
   std::uint16_t contentPort = 0;
   std::uint16_t inspectPort = 0;
+  std::uint16_t webPort = 0;
   std::string dataDir;       // state, certificates, uploads
   std::string catalogueDir;  // demo catalogue; default <data>/catalogue
   std::string sessionSecret;  // empty: a random one kept in <data>/session-secret

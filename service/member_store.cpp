@@ -313,6 +313,16 @@ SignInOutcome MemberStore::signInWithTicket(const std::string& ticket, const std
   return admit(*member);
 }
 
+bool MemberStore::passwordMatches(const std::string& id, const std::string& password) {
+  std::lock_guard lock(mutex_);
+  Stmt s(db_, "SELECT salt, hash FROM members WHERE id = ?");
+  s.bind(1, id);
+  if (!s.row()) return false;
+  const std::string salt = s.text(0), hash = s.text(1);
+  const std::string attempt = hashPassword(password, salt);
+  return attempt.size() == hash.size() && CRYPTO_memcmp(attempt.data(), hash.data(), hash.size()) == 0;
+}
+
 std::string MemberStore::issueTicket(const std::string& memberId, const std::string& provider) {
   std::lock_guard lock(mutex_);
   if (!loadMember("id", memberId)) return {};

@@ -81,6 +81,9 @@ public:
   // provider letter (uxd).
   SignInOutcome signInWithTicket(const std::string& ticket, const std::string& idText, const std::string& provider);
   std::string issueTicket(const std::string& memberId, const std::string& provider);
+  // The web host's external-account page: the account's password, checked without counting
+  // failures (the external provider keeps its own) and without starting a session.
+  bool passwordMatches(const std::string& id, const std::string& password);
 
   std::optional<Session> session(const std::string& token);
   std::optional<Member> memberByUno(const std::string& uno);

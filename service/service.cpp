@@ -10,6 +10,7 @@
 #include "service/image_host.h"
 #include "service/inspect_host.h"
 #include "service/member_store.h"
+#include "service/web_host.h"
 
 namespace service {
 
@@ -60,6 +61,7 @@ bool Service::start(std::string& error) {
   content_ = std::make_unique<ContentHost>(*catalogue_, recorder_, faults_);
   downloads_ = std::make_unique<DownloadHost>(*catalogue_, members_.get(), content_.get());
   inspect_ = std::make_unique<InspectHost>(*this);
+  web_ = std::make_unique<WebHost>(*catalogue_, *members_);
 
   auto make = [&](const char* name, std::uint16_t port, bool tls, std::size_t limit, HttpHandler handler) {
     HttpServer::Options o;
@@ -82,8 +84,10 @@ bool Service::start(std::string& error) {
                         [this](const HttpRequest& r, HttpExchange& e) { content_->handle(r, e); });
   inspectServer_ = make("inspect", config_.inspectPort, false, 1 << 20,
                         [this](const HttpRequest& r, HttpExchange& e) { inspect_->handle(r, e); });
+  webServer_ = make("web", config_.webPort, true, 64 * 1024,
+                    [this](const HttpRequest& r, HttpExchange& e) { web_->handle(r, e); });
   for (auto* server : {apiServer_.get(), imageServer_.get(), downloadServer_.get(), contentServer_.get(),
-                       inspectServer_.get()}) {
+                       inspectServer_.get(), webServer_.get()}) {
     if (!server->start(error)) {
       stop();
       return false;
@@ -106,7 +110,7 @@ void Service::stop() {
   stopWarming_ = true;
   if (warmer_.joinable()) warmer_.join();
   for (auto* server : {apiServer_.get(), imageServer_.get(), downloadServer_.get(), contentServer_.get(),
-                       inspectServer_.get()})
+                       inspectServer_.get(), webServer_.get()})
     if (server) server->stop();
 }
 
@@ -115,6 +119,7 @@ std::uint16_t Service::imagePort() const { return imageServer_ ? imageServer_->p
 std::uint16_t Service::downloadPort() const { return downloadServer_ ? downloadServer_->port() : 0; }
 std::uint16_t Service::contentPort() const { return contentServer_ ? contentServer_->port() : 0; }
 std::uint16_t Service::inspectPort() const { return inspectServer_ ? inspectServer_->port() : 0; }
+std::uint16_t Service::webPort() const { return webServer_ ? webServer_->port() : 0; }
 
 std::string Service::readyLine() const {
   auto host = [&](std::uint16_t port) {
@@ -122,7 +127,7 @@ std::string Service::readyLine() const {
     return (a.find(':') != std::string::npos ? "[" + a + "]" : a) + ":" + std::to_string(port);
   };
   return "zemyo-service ready api=" + host(apiPort()) + " image=" + host(imagePort()) +
-         " download=" + host(downloadPort()) + " content=" + host(contentPort()) + " inspect=" + host(inspectPort()) +
+         " download=" + host(downloadPort()) + " content=" + host(contentPort()) + " inspect=" + host(inspectPort()) + " web=" + host(webPort()) +
          " ca=" + tls_.caCert + " data=" + config_.dataDir + " catalogue=" + config_.catalogueDir +
          " secret_file=" + (secretInFile_ ? secretFile() : std::string());
 }
@@ -134,7 +139,8 @@ std::string Service::describe() const {
          line("images", "https://" + a + ":" + std::to_string(imagePort())) +
          line("downloads", "http://" + a + ":" + std::to_string(downloadPort())) +
          line("content", "http://" + a + ":" + std::to_string(contentPort())) +
-         line("inspection", "http://" + a + ":" + std::to_string(inspectPort())) + line("CA file", tls_.caCert) +
+         line("inspection", "http://" + a + ":" + std::to_string(inspectPort())) +
+         line("web pages", "https://" + a + ":" + std::to_string(webPort()) + "/pcplayer") + line("CA file", tls_.caCert) +
          line("data", config_.dataDir) + line("catalogue", config_.catalogueDir) +
          line("secret", secretInFile_ ? secretFile() : "(given in the configuration)");
 }

@@ -20,6 +20,7 @@ class DownloadHost;
 class ImageHost;
 class InspectHost;
 class MemberStore;
+class WebHost;
 
 class Service {
 public:
@@ -44,6 +45,7 @@ public:
   std::uint16_t downloadPort() const;
   std::uint16_t contentPort() const;
   std::uint16_t inspectPort() const;
+  std::uint16_t webPort() const;
 
   Recorder& recorder() { return recorder_; }
   FaultSettings& faults() { return faults_; }
@@ -69,7 +71,9 @@ private:
   std::unique_ptr<DownloadHost> downloads_;
   std::unique_ptr<ContentHost> content_;
   std::unique_ptr<InspectHost> inspect_;
+  std::unique_ptr<WebHost> web_;
   std::unique_ptr<HttpServer> apiServer_, imageServer_, downloadServer_, contentServer_, inspectServer_;
+  std::unique_ptr<HttpServer> webServer_;  // the catalogue pages, HTTPS
   std::thread warmer_;
   std::atomic<bool> stopWarming_{false};
 };

@@ -60,8 +60,11 @@ class CppSQLite3DB {
 
   // ---- Start-up ----
   // Opens the file and loads the store; false (logged, connection closed) when the file is not
-  // a usable store. See store/store_startup.h for the recovery around it.
+  // a usable store. See store/store_startup.h for the recovery around it. openTrouble_ tells a
+  // file that another program holds (Busy) and one SQLite found damaged (Damaged) from the rest.
   bool initialize(const std::string& path);
+  enum class OpenTrouble { None, Busy, Damaged };
+  OpenTrouble openTrouble_ = OpenTrouble::None;
 
   // ---- Current member ----
   // The caller has put the new session's uno_, token_, sid_ and lastLoginTime_ in place; an empty

@@ -1,4 +1,5 @@
 // Opening the store: structural checks, the current member, the counters and the lists.
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include "store/cppsqlite3_db.h"
@@ -19,13 +20,44 @@ void CppSQLite3DB::resetState() {
   lastLoginTime_.clear();
 }
 
+namespace {
+
+CppSQLite3DB::OpenTrouble troubleOf(int code) {
+  switch (code & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return CppSQLite3DB::OpenTrouble::Busy;
+    case SQLITE_CORRUPT:
+      return CppSQLite3DB::OpenTrouble::Damaged;
+    default:
+      return CppSQLite3DB::OpenTrouble::None;
+  }
+}
+
+}  // namespace
+
 bool CppSQLite3DB::initialize(const std::string& path) {
+  openTrouble_ = OpenTrouble::None;
   try {
     close();
     resetState();
     open(path);
     // The member's session token lives in this file.
     ::chmod(path.c_str(), 0600);
+
+    // A damaged page must be known before the first write below touches the file: the recovery
+    // keeps the file as it was and salvages its rows.
+    {
+      CppSQLite3Query check = openQuery("PRAGMA quick_check(1);");
+      const std::string verdict = check.atEnd() ? std::string("ok") : check.textColumn(0);
+      if (verdict != "ok") {
+        check.release();
+        vexil::log("DB initialize, damaged data file: %s", verdict.c_str());
+        openTrouble_ = OpenTrouble::Damaged;
+        close();
+        return false;
+      }
+    }
 
     if (openQuery("select Schema_Id from TB_Schema;").atEnd()) {
       vexil::log("DB initialize, Schema is not found");
@@ -72,9 +104,17 @@ bool CppSQLite3DB::initialize(const std::string& path) {
       }
     }
     loadPlayList();
+    if (openTrouble_ == OpenTrouble::Damaged) {
+      // A list could be read only in part: loading it as it is would let the next write make the
+      // loss permanent.
+      resetState();
+      close();
+      return false;
+    }
     return true;
   } catch (const CppSQLite3Exception& e) {
     vexil::log("DB initialize, error=%s", e.errorMessage().c_str());
+    openTrouble_ = troubleOf(e.errorCode());
     try {
       close();
     } catch (const CppSQLite3Exception&) {

@@ -184,6 +184,7 @@ void CppSQLite3DB::loadList(bool video) {
     }
   } catch (const CppSQLite3Exception& e) {
     vexil::log("DB loadPlayList, error=%s", e.errorMessage().c_str());
+    if ((e.errorCode() & 0xFF) == SQLITE_CORRUPT) openTrouble_ = OpenTrouble::Damaged;
   }
 }
 

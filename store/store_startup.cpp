@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "store/cppsqlite3_db.h"
+#include "store/store_salvage.h"
 #include "store/store_template.h"
 #include "vexil/log.h"
 #include "vexil/xdg.h"
@@ -33,15 +34,33 @@ bool exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Moves the broken file aside as "<file>.bak" (replacing an older copy). Its rollback journal,
-// when a write was cut short, goes with it: left beside a fresh template it would be played back
-// into the template on the next open and damage it.
-void keepBrokenCopy(const std::string& path) {
+// Moves `from` (and its rollback journal, when there is one) to `to`.
+bool moveWithJournal(const std::string& from, const std::string& to) {
+  ::unlink((to + "-journal").c_str());
+  if (::rename(from.c_str(), to.c_str()) != 0) return false;
+  if (exists(from + "-journal")) ::rename((from + "-journal").c_str(), (to + "-journal").c_str());
+  return true;
+}
+
+// Moves the broken file aside as "<file>.bak". Copies kept from earlier recoveries move on one
+// number ("<file>.bak" → "<file>.bak.1" ...); the oldest beyond kBrokenCopiesKept goes. Its
+// rollback journal, when a write was cut short, goes with it: left beside a fresh template it
+// would be played back into the template on the next open and damage it. False when the file
+// could not be moved: then nothing may be written in its place.
+bool keepBrokenCopy(const std::string& path) {
   const std::string bak = path + ".bak";
-  ::unlink(bak.c_str());
-  ::unlink((bak + "-journal").c_str());
-  if (::rename(path.c_str(), bak.c_str()) == 0) ::chmod(bak.c_str(), 0600);
-  if (exists(path + "-journal")) ::rename((path + "-journal").c_str(), (bak + "-journal").c_str());
+  const auto numbered = [&](int n) { return n == 0 ? bak : bak + "." + std::to_string(n); };
+  ::unlink(numbered(kBrokenCopiesKept - 1).c_str());
+  ::unlink((numbered(kBrokenCopiesKept - 1) + "-journal").c_str());
+  for (int n = kBrokenCopiesKept - 2; n >= 0; --n) {
+    if (exists(numbered(n))) moveWithJournal(numbered(n), numbered(n + 1));
+  }
+  if (!moveWithJournal(path, bak)) {
+    vexil::log("can not keep broken data file(%s)", errorText(errno).c_str());
+    return false;
+  }
+  ::chmod(bak.c_str(), 0600);
+  return true;
 }
 
 enum class WriteResult { Ok, CannotCreate, CannotWrite };
@@ -87,10 +106,23 @@ bool openOrRecover(CppSQLite3DB& db, const std::string& path, const MessageSink&
   const std::string folder = folderOf(path);
   if (!folder.empty() && vexil::xdg::makeDirs(folder, 0700)) ::chmod(folder.c_str(), 0700);
 
+  bool damaged = false;
   if (FILE* f = std::fopen(path.c_str(), "rb")) {
     std::fclose(f);
     if (db.initialize(path)) return true;
-    keepBrokenCopy(path);
+    if (db.openTrouble_ == CppSQLite3DB::OpenTrouble::Busy) {
+      // Another program holds the file past the busy time-out. The file itself is fine: it is
+      // left exactly as it is, and this start ends.
+      vexil::log("DB initialize, data file busy: another program holds it");
+      if (showMessage) showMessage(kDataFileBusyMessage);
+      return false;
+    }
+    damaged = db.openTrouble_ == CppSQLite3DB::OpenTrouble::Damaged;
+    if (!keepBrokenCopy(path)) {
+      if (showMessage) showMessage(kDataModuleBrokenMessage);
+      vexil::log("can not recover data file");
+      return false;
+    }
   }
 
   const char* failure = nullptr;
@@ -105,8 +137,13 @@ bool openOrRecover(CppSQLite3DB& db, const std::string& path, const MessageSink&
       failure = "can not recover data file";
       break;
     case WriteResult::Ok:
+      if (damaged) {
+        const int rows = salvageRows(path + ".bak", path);
+        vexil::log("data file salvaged: %d rows", rows);
+      }
       if (db.initialize(path)) {
         vexil::log("data file recovered.");
+        if (damaged && showMessage) showMessage(kDataFileSalvagedMessage);
         return true;
       }
       failure = "recovered data file can not loaded";

@@ -48,13 +48,21 @@ int main(int argc, char** argv) {
 
   QtMessageLoop loop;
   int rc = 0;
+  // Made before the window and gone only after it: a signal while the window starts is handled
+  // once the loop runs, and one while it is destroyed (saving the settings, freeing the shared
+  // memory) waits for that to finish.
+  CZemyoMusicDlg* running = nullptr;
+  UnixSignals quitOnSignal([&running] {
+    if (running) running->quit();
+  });
   {
     CZemyoMusicDlg dlg(startup.state(), &loop);
+    running = &dlg;
     dlg.OnInitDialog();
     if (!startup.state().cmd.autoRun) dlg.show();
-    UnixSignals quitOnSignal([&dlg] { dlg.quit(); });
     if (quitAfterMs >= 0) QTimer::singleShot(quitAfterMs, &dlg, &CZemyoMusicDlg::quit);
     rc = app.exec();
+    running = nullptr;
   }
   return rc;
 }

@@ -17,6 +17,8 @@ UnixSignals::UnixSignals(std::function<void()> onQuit, QObject* parent) : QObjec
     char buf[16];
     while (::read(g_pipe[0], buf, sizeof buf) > 0) {
     }
+    if (quitting_) return;
+    quitting_ = true;
     if (onQuit_) onQuit_();
   });
   struct sigaction sa {};
@@ -27,7 +29,8 @@ UnixSignals::UnixSignals(std::function<void()> onQuit, QObject* parent) : QObjec
 }
 
 UnixSignals::~UnixSignals() {
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::signal(sig, SIG_DFL);
+  // Shutdown is under way: from here a signal must not cut it short.
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::signal(sig, SIG_IGN);
   if (g_pipe[0] >= 0) {
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);

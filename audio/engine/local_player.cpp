@@ -8,6 +8,7 @@
 #include "audio/engine/audio_volume.h"
 #include "audio/engine/main_window_link.h"
 #include "vexil/log.h"
+#include "vexil/thread_name.h"
 
 using namespace soundlib;
 using audio::postToMainWindow;
@@ -108,6 +109,10 @@ int LocalPlayer::Open(bool load) {
           return 0;
         }
       }
+      // The stream reads the downloader's block in place: pushed bytes are published, not copied.
+      if (!lib_.streamLendBlock(h, audio::LocalDownloader::sharedBlock(),
+                                static_cast<std::uint64_t>(downloader_.contentLength())))
+        vexil::log("LocalPlayer::Open streamLendBlock error = %d", lib_.errorGetCode());
       stream_ = h;
       downloader_.setConsumerReady(true);
       lengthBytes_ = lib_.channelGetLength(h);
@@ -393,7 +398,10 @@ void LocalPlayer::SetDevice() {
 void LocalPlayer::startStatusThread() {
   stopStatusThread();
   statusInterrupt_ = false;
-  statusThread_ = std::thread([this] { checkPlayStatus(); });
+  statusThread_ = std::thread([this] {
+    vexil::setThreadName("zm-play-status");
+    checkPlayStatus();
+  });
 }
 
 void LocalPlayer::stopStatusThread() {

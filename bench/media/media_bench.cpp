@@ -1,12 +1,18 @@
 // The media engine against FFmpeg's own tools, side by side in one run (these machines are noisy):
 //   parse    MP4 header parse of a two-hour file vs `ffprobe` on the same file
 //   decode   H.264 decode + BGRX of a 1080p clip vs `ffmpeg -i clip -f null -`
-// Each prints both times and the ratio (theirs / ours: above 1.0 means we are faster).
-//   media_bench [parse|decode|all] [video folder]
+//   audio    CPU seconds per minute of a music video's sound: read, AAC decode, volume, the audio
+//            renderer and the sound library (decoding the WAV stream, mixing) into its WAV output
+// The first two print both times and the ratio (theirs / ours: above 1.0 means we are faster).
+//   media_bench [parse|decode|audio|all] [video folder]
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +22,7 @@
 
 #include "media/containers/mp4_container.h"
 #include "media/decoders/decoder.h"
+#include "media/pipeline/media_player.h"
 #include "service/test_videos.h"
 
 namespace {
@@ -107,6 +114,54 @@ void benchDecode(const std::string& folder) {
   report("decode", best, theirs, "ffmpeg");
 }
 
+double cpuSeconds() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+class EndWaiter : public media::MediaEvent {
+public:
+  void onLoaderEvent(media::MediaProcessor*, int, int) override {}
+  void onStartStreaming(media::MediaProcessor*) override {}
+  void onStopped(media::MediaProcessor*) override {
+    std::lock_guard lock(mutex);
+    ended = true;
+    cv.notify_all();
+  }
+  void onLoaderProgress(int) override {}
+  void onSample(media::MediaProcessor*, int, const std::uint8_t*, int, std::uint64_t) override {}
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool ended = false;
+};
+
+void benchAudio(const std::string& folder) {
+  const std::string path = video(folder, "mv_audio_only");
+  if (path.empty()) return;
+  // The WAV output takes the sound as fast as it is made, so CPU time is all that is measured.
+  const std::string wav = "/tmp/media_bench_audio_" + std::to_string(::getpid()) + ".wav";
+  soundlib::SoundLibrary library(soundlib::OutputConfig::wav(wav));
+  library.init(-1, 44100, 0, 0);
+  double seconds = 0;
+  const double c0 = cpuSeconds();
+  const auto t0 = Clock::now();
+  for (int i = 0; i < 15; ++i) {
+    media::FilePlayer player(library);
+    EndWaiter end;
+    if (player.open(path) != 0) return;
+    player.setOwner(&end);
+    player.play();
+    std::unique_lock lock(end.mutex);
+    end.cv.wait(lock, [&] { return end.ended; });
+    seconds += player.durationMs() / 1000.0;
+  }
+  const double cpu = cpuSeconds() - c0;
+  std::printf("audio    %.0f s of sound in %.2f s wall, %.3f CPU s: %.3f CPU s per minute\n", seconds,
+              std::chrono::duration<double>(Clock::now() - t0).count(), cpu, cpu / seconds * 60);
+  std::remove(wav.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,5 +169,6 @@ int main(int argc, char** argv) {
   const std::string folder = argc > 2 ? argv[2] : std::string(ZEMYO_BUILD_DIR) + "/test-videos";
   if (what == "parse" || what == "all") benchParse(folder);
   if (what == "decode" || what == "all") benchDecode(folder);
+  if (what == "audio" || what == "all") benchAudio(folder);
   return 0;
 }

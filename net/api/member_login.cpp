@@ -39,13 +39,10 @@ ApiRequest webLoginRequest(const std::string& ticket, const std::string& idText,
 ApiRequest autoLoginRequest() { return ApiRequest(endpoints::kMemberLogin); }
 
 std::string loginDataText(const std::string& body) {
-  static const std::string marker = "{\"DATA\":{";
-  const auto at = body.find(marker);
-  if (at == std::string::npos) return {};
-  const auto start = at + marker.size() - 1;  // the "{" of the data object
-  const auto close = body.find("}}", start);
-  if (close == std::string::npos) return {};
-  return body.substr(start, close - start + 1);
+  ApiAnswer answer;
+  if (!answer.parse(body)) return {};
+  const auto rows = answer.rows();
+  return rows.empty() ? std::string() : rows.front().json();
 }
 
 MemberLoginResult requestMemberLogin(const ApiRequest& request) {
@@ -73,7 +70,9 @@ MemberLoginResult requestMemberLogin(const ApiRequest& request) {
     m.memberId = d.text("MemId");
     if (!d.text("stmAbusingCnt").empty()) m.abusingCount = static_cast<int>(d.number("stmAbusingCnt"));
   }
-  out.dataText = loginDataText(r.body);
+  // Written again from the parsed document: the page gets the member's object whatever spacing
+  // or key order the service used.
+  if (!rows.empty()) out.dataText = rows.front().json();
   return out;
 }
 

@@ -30,7 +30,7 @@ struct MemberLoginResult {
   std::string retType;        // RetType
   std::string resultMsgCode;  // resultMsgCode (I00006 carries the text to show)
   MemberData member;
-  std::string dataText;       // the data object's text as the page wants it (script call "205")
+  std::string dataText;       // "DataSet" → "DATA" as compact JSON, for the page (script call "205")
 
   // HTTP 200, a JSON answer, and "A00001" or "0".
   bool success() const { return status == 200 && parsed && (code == "A00001" || code == "0"); }
@@ -46,8 +46,8 @@ ApiRequest autoLoginRequest();
 
 MemberLoginResult requestMemberLogin(const ApiRequest& request);
 
-// The characters from the "{" after the literal {"DATA":{ up to and including the first "}" of
-// the next "}}"; empty when the body does not have that form.
+// "DataSet" → "DATA" of a sign-in answer (its first object) as compact JSON; empty when the body
+// is not an answer or has no such object.
 std::string loginDataText(const std::string& body);
 
 // The ticket as it goes into the body: CP949, raw, except the bytes that would end the value or

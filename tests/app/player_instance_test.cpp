@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/process.h"
+#include "platform/shared_memory.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -71,6 +72,27 @@ TEST_F(PlayerInstance, SecondStartForwardsItsFileToTheFirstAndEnds) {
   EXPECT_NE(kill(first.pid, 0), 0);
   EXPECT_TRUE(std::filesystem::exists(ini));
   EXPECT_TRUE(std::filesystem::exists(dir.file(".local/share/zemyo music/zemyomusic.dat")));
+}
+
+TEST_F(PlayerInstance, SignalsDuringShutdownWaitForItAndNothingIsLeftBehind) {
+  for (int second : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(second == SIGTERM ? "SIGTERM" : "SIGINT");
+    std::filesystem::remove(dir.file(".local/state/zemyo music/zemyomusic.log"));
+    auto player = platform::spawnProcess(kPlayer, {"--quit-after", "20000"});
+    ASSERT_TRUE(player.ok());
+    ASSERT_TRUE(waitForLog("CZemyoMusicDlg OnInitDialog ended", 15000)) << log();
+    // A desktop that repeats its request, or an impatient Ctrl+C: signals keep coming while the
+    // player shuts down.
+    kill(player.pid, SIGTERM);
+    for (int i = 0; i < 2500 && kill(player.pid, second) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_NE(kill(player.pid, 0), 0) << "the player ends";
+    const std::string config = dir.file(".config/zemyo music/");
+    EXPECT_TRUE(std::filesystem::exists(config + "zemyomusic.ini"));
+    EXPECT_FALSE(std::filesystem::exists(config + "zemyomusic.ini.tmp"));
+    for (const char* block : {"zemyo_mmserver", "zemyo_monitor"})
+      EXPECT_FALSE(std::filesystem::exists("/dev/shm" + platform::SharedMemory::systemName(block))) << block;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -316,6 +317,61 @@ TEST(Mp4RealFiles, SamplesSitWhereFfprobeFindsThem) {
     for (media::mp4::SampleRef s; cursor.peek(c.movie(), s); cursor.advance(c.movie())) ours.insert({s.offset, s.size, s.track});
     EXPECT_EQ(ours, theirs) << name;
     EXPECT_FALSE(c.movie().sampleCountMismatch) << name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class FrameLog : public media::ICContainerEvent {
+public:
+  void onHeader() override {}
+  void onReady() override {}
+  void onFrame(int track, std::uint64_t time, const std::uint8_t* data, int length) override {
+    frames.push_back({track, time, {data, data + length}});
+  }
+  std::vector<Sample> frames;
+};
+
+// A download of a real file with its movie box last: header, separately fetched tail, then the
+// media in download-sized pieces, giving exactly the samples file mode reads.
+TEST(Mp4RealFiles, PushedDownloadGivesTheFileModeSamples) {
+  for (const char* name : {"mv_h264_aac", "mv_h264_aac_moov_last"}) {
+    const std::string path = testVideo(name);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    media::MP4Container file;
+    ASSERT_TRUE(file.open(path, "rb"));
+    ASSERT_GE(file.parse(), 0);
+    const auto want = readSamples(file);
+
+    media::MP4Container pushed;
+    FrameLog log;
+    pushed.setEventSink(&log);
+    const int unit = 102400;
+    pushed.setOption(1, &unit, 1);
+    pushed.setStreamSize(static_cast<std::int64_t>(bytes.size()));
+    const std::size_t piece = 1024;
+    int rc = -1;
+    for (std::size_t at = 0; rc == -1 && at < bytes.size(); at += piece)
+      rc = pushed.push(1, data + at, static_cast<int>(std::min(piece, bytes.size() - at)));
+    if (rc == 1) {
+      const auto tail = static_cast<std::size_t>(pushed.mediaDataEnd());
+      rc = pushed.push(3, data + tail, static_cast<int>(bytes.size() - tail));
+    }
+    ASSERT_EQ(rc, 2) << name;
+    rc = -1;
+    for (auto at = static_cast<std::size_t>(pushed.streamInfo().mediaDataOffset); rc == -1 && at < bytes.size(); at += piece)
+      rc = pushed.push(2, data + at, static_cast<int>(std::min(piece, bytes.size() - at)));
+    EXPECT_EQ(rc, -3) << name;
+    ASSERT_EQ(log.frames.size(), want.size()) << name;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(log.frames[i].track, want[i].track);
+      EXPECT_EQ(log.frames[i].time, want[i].time);
+      EXPECT_TRUE(log.frames[i].bytes == want[i].bytes) << name << " sample " << i;
+    }
   }
 }
 

@@ -216,7 +216,7 @@ TEST(ServiceHostsTest, HostsMayCarryAPort) {
   }
   net::ServiceHosts h{"api.test:8443", "web.test", "img.test", "down.test:8080"};
   EXPECT_EQ(h.apiUrl("/pcplayer/j.json"), "https://api.test:8443/pcplayer/j.json");
-  EXPECT_EQ(h.homePageUrl(), "http://web.test/pcplayer");
+  EXPECT_EQ(h.homePageUrl(), "https://web.test/pcplayer");
   EXPECT_EQ(h.imageUrl("/a/b.jpg"), "https://img.test/a/b.jpg");
   EXPECT_EQ(h.downloadUrl("/app/purchase/get_msl.asp"), "http://down.test:8080/app/purchase/get_msl.asp");
   EXPECT_EQ(h.apiEndpoint().port, "8443");

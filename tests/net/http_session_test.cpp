@@ -7,6 +7,7 @@
 
 #include "net/http_session.h"
 #include "net/request_head.h"
+#include "net/response_limits.h"
 #include "tests/net/loopback_server.h"
 #include "tests/net/net_fixture.h"
 
@@ -82,13 +83,15 @@ TEST_F(HttpSessionTest, GetOverTlsDeliversHeadThenBodyThenEnd) {
                                       "Content-Range: bytes 10-14/15\r\n\r\n");
 }
 
-TEST_F(HttpSessionTest, HeadAcrossTheReadBlockBoundaryWithCrAndLfSplit) {
-  // The first read ends exactly between the CR and the LF of a long header line.
-  std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nX-Pad: ";
-  head += std::string(HTTPSession::kReadBlock - 1 - head.size(), 'p');
-  head += "\r\n\r\n";
-  ASSERT_EQ(head[HTTPSession::kReadBlock - 1], '\r');
-  ASSERT_EQ(head[HTTPSession::kReadBlock], '\n');
+TEST_F(HttpSessionTest, HeadAsLongAsItsCapFillsTheFirstReadBlockAndTheBodyFollows) {
+  // A head of exactly the cap is the whole first read; the body comes in the next one. (Splits
+  // inside a head, a CR and its LF included, are in the parser table below: the cap keeps a head
+  // inside one read block.)
+  std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n";
+  while (head.size() + 8000 + 4 < net::kHeadCap) head += "X-Pad: " + std::string(7991, 'p') + "\r\n";
+  head += "X-Pad: " + std::string(net::kHeadCap - head.size() - 4 - 7, 'p') + "\r\n\r\n";
+  ASSERT_EQ(head.size(), net::kHeadCap);
+  ASSERT_EQ(net::kHeadCap, HTTPSession::kReadBlock);
   LoopbackServer server([&](Connection& c) {
     c.readHead();
     c.write(head + "abc");

@@ -38,6 +38,22 @@ TEST(Process, OpenWithDesktopRefusesWhatIsNeitherAWebAddressNorALocalPath) {
     EXPECT_FALSE(platform::openWithDesktop(bad)) << bad;
 }
 
+TEST(Process, OnlyWebAddressesWithAHostGoToTheBrowser) {
+  const struct {
+    const char* address;
+    bool web;
+  } cases[] = {
+      {"https://example.test/a?b=1", true}, {"http://127.0.0.1:8080/", true},
+      {"file:///etc/passwd", false},        {"javascript:alert(1)", false},
+      {"/etc/passwd", false},               {"ftp://example.test/", false},
+      {"http://", false},                   {"https:///etc/passwd", false},
+      {"https://a b", false},               {"https://a\nb", false},
+      {"HTTPS://example.test", false},      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::isWebAddress(c.address), c.web) << c.address;
+  EXPECT_FALSE(platform::openWebAddress("file:///etc/passwd"));
+}
+
 TEST(Autostart, EntryIsWrittenWithAutorunAndRemoved) {
   testsupport::TempDir dir;
   const std::string entry = dir.file("autostart/zemyomusic.desktop");

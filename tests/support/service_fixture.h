@@ -127,6 +127,7 @@ public:
   std::uint16_t downloadPort() const { return port("download"); }
   std::uint16_t contentPort() const { return port("content"); }
   std::uint16_t inspectPort() const { return port("inspect"); }
+  std::uint16_t webPort() const { return port("web"); }
 
   // "127.0.0.1:port": the form of the ApiHost / ImageHost / DownloadHost settings.
   std::string apiHost() const { return value("api"); }
@@ -134,12 +135,14 @@ public:
   std::string downloadHost() const { return value("download"); }
   std::string contentHost() const { return value("content"); }
   std::string inspectHost() const { return value("inspect"); }
+  std::string webHost() const { return value("web"); }  // the WebHost setting: the catalogue pages
 
   std::string apiUrl(const std::string& path = "") const { return "https://" + apiHost() + path; }
   std::string imageUrl(const std::string& path = "") const { return "https://" + imageHost() + path; }
   std::string downloadUrl(const std::string& path = "") const { return "http://" + downloadHost() + path; }
   std::string contentUrl(const std::string& path = "") const { return "http://" + contentHost() + path; }
   std::string inspectUrl(const std::string& path = "") const { return "http://" + inspectHost() + path; }
+  std::string webUrl(const std::string& path = "") const { return "https://" + webHost() + path; }
 
   std::string caFile() const { return value("ca"); }
   std::string dataDir() const { return data_.path(); }

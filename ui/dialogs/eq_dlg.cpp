@@ -137,8 +137,8 @@ void CEQDlg::logState(const char* op) const {
 
 void CEQDlg::showState() {
   const Global& g = Global::instance();
-  on_->setFixed(g.eqMode_ != audio::EqOff);
-  off_->setFixed(g.eqMode_ == audio::EqOff);
+  on_->setLook(g.eqMode_ != audio::EqOff ? ui::SkinButton::Look::Primary : ui::SkinButton::Look::Text);
+  off_->setLook(g.eqMode_ == audio::EqOff ? ui::SkinButton::Look::Primary : ui::SkinButton::Look::Text);
   // While off, the name of the preset that comes back when switched on.
   const int named = g.eqMode_ == audio::EqOff ? g.eqPrevMode_ : g.eqMode_;
   name_->setText(named == audio::EqUser || named >= 3 ? nameOf(named) : QString());

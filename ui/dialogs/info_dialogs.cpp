@@ -32,7 +32,7 @@ CVersionDlg::CVersionDlg(const QString& running, const QString& newest, QWidget*
     textLabel(lines_.last(), QRect(24, 110, width() - 48, 22), this);
   } else {
     install_ = look::linkButton(QStringLiteral("최신 버전 설치(ver ") + newest + QStringLiteral(") >"), this);
-    install_->setGeometry(24, 110, width() - 48, 22);
+    install_->setGeometry(24, 110, std::min(install_->sizeHint().width(), width() - 48), 22);
     connect(install_, &QAbstractButton::clicked, this, [this] { onCommand(kInstallCommand); });
   }
   setButtons(QStringLiteral("확인"));

@@ -21,15 +21,16 @@ CLoginDlg::CLoginDlg(QWidget* parent) : CDialogFrame("CLoginDlg", QStringLiteral
   keep_ = look::check(QStringLiteral("로그인상태유지"), this);
   keep_->setGeometry(20, 130, 140, 20);
   auto* find = look::linkButton(QStringLiteral("아이디/비밀번호찾기"), this);
-  find->setGeometry(170, 130, 110, 20);
+  find->setGeometry(150, 130, 126, 20);
   auto* join = look::linkButton(QStringLiteral("회원가입"), this);
-  join->setGeometry(288, 130, 60, 20);
+  join->setGeometry(284, 130, 60, 20);
   auto* facebook = look::cancelButton(QStringLiteral("페이스북 로그인"), this);
   auto* twitter = look::cancelButton(QStringLiteral("트위터 로그인"), this);
   auto* kakao = look::cancelButton(QStringLiteral("카카오톡 로그인"), this);
-  facebook->setGeometry(20, 170, 102, 36);
-  twitter->setGeometry(129, 170, 102, 36);
-  kakao->setGeometry(238, 170, 102, 36);
+  for (auto* b : {facebook, twitter, kakao}) b->setFont(look::font(13));
+  facebook->setGeometry(14, 170, 108, 36);
+  twitter->setGeometry(126, 170, 108, 36);
+  kakao->setGeometry(238, 170, 108, 36);
   buttons_ = {{kSignIn, signIn}, {kKeep, keep_}, {kFindAccount, find}, {kJoin, join},
               {kFacebook, facebook}, {kTwitter, twitter}, {kKakao, kakao}};
   for (auto [command, b] : buttons_)

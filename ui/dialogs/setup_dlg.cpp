@@ -38,13 +38,11 @@ QLabel* group(QWidget* page, const QString& text, int y) {
 }  // namespace
 
 CSetupDlg::CSetupDlg(Environment env, QWidget* parent)
-    : CDialogFrame("CSetupDlg", QStringLiteral("환경설정"), QSize(560, 470), parent), env_(std::move(env)) {
+    : CDialogFrame("CSetupDlg", QStringLiteral("환경설정"), QSize(560, 490), parent), env_(std::move(env)) {
   const QString pageNames[] = {QStringLiteral("일반"), QStringLiteral("재생"), QStringLiteral("다운로드"),
                                QStringLiteral("단축키")};
   for (int i = 0; i < 4; ++i) {
     auto* b = look::cancelButton(pageNames[i], this);
-    b->setCheckable(true);
-    b->setAutoExclusive(true);
     b->setGeometry(16, kPageTop + 8 + i * 42, 112, 36);
     buttons_[kGeneralPage + i] = b;
     connect(b, &QAbstractButton::clicked, this, [this, i] { onCommand(kGeneralPage + i); });
@@ -270,7 +268,8 @@ int CSetupDlg::currentPage() const { return kGeneralPage + pages_->currentIndex(
 
 void CSetupDlg::showPage(int command) {
   pages_->setCurrentIndex(command - kGeneralPage);
-  buttons_[command]->setChecked(true);
+  for (int c = kGeneralPage; c <= kShortcutPage; ++c)
+    static_cast<ui::SkinButton*>(buttons_[c])->setLook(c == command ? ui::SkinButton::Look::Primary : ui::SkinButton::Look::Text);
 }
 
 void CSetupDlg::apply() {

@@ -4,7 +4,7 @@
 
 #include "ui/dialogs/look.h"
 
-CSetupEdit::CSetupEdit(int number, QWidget* parent) : QLineEdit(parent), number_(number) {
+CSetupEdit::CSetupEdit(int number, QWidget* parent) : ui::SkinEdit(parent), number_(number) {
   setReadOnly(true);  // typed text never lands here; only captured keys do
   setAttribute(Qt::WA_InputMethodEnabled, false);  // alphanumeric input, never composition
   setAlignment(Qt::AlignCenter);
@@ -68,7 +68,7 @@ void CSetupEdit::keyPressEvent(QKeyEvent* e) {
     return;
   }
   if (k == Qt::Key_Tab || k == Qt::Key_Backtab) {  // keyboard users still leave the edit
-    QLineEdit::keyPressEvent(e);
+    ui::SkinEdit::keyPressEvent(e);
     return;
   }
   const Named named = nameKey(k, e->modifiers());

@@ -1,11 +1,11 @@
 #pragma once
 // The key-capturing edit of the shortcut page: a key pressed while it has the focus becomes the
 // shortcut (with the modifiers held), Delete clears it, Enter is ignored.
-#include <QLineEdit>
+#include "ui/widgets/skin_edit.h"
 
 #include "settings/global.h"
 
-class CSetupEdit : public QLineEdit {
+class CSetupEdit : public ui::SkinEdit {
   Q_OBJECT
 public:
   CSetupEdit(int number, QWidget* parent = nullptr);

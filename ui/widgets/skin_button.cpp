@@ -124,7 +124,8 @@ void SkinButton::paintEvent(QPaintEvent*) {
   if (body.alpha() || border.alpha()) {
     g.setPen(border.alpha() ? QPen(border, 1) : Qt::NoPen);
     g.setBrush(body);
-    g.drawRoundedRect(r, 4, 4);
+    if (round_) g.drawEllipse(r);
+    else g.drawRoundedRect(r, 4, 4);
   }
 
   QRectF content = QRectF(rect()).adjusted(6, 2, -6, -2);
@@ -169,7 +170,8 @@ void SkinButton::paintEvent(QPaintEvent*) {
   if (hasFocus() && focusPolicy() != Qt::NoFocus) {
     g.setPen(QPen(p.accent, 1.5));
     g.setBrush(Qt::NoBrush);
-    g.drawRoundedRect(r.adjusted(1, 1, -1, -1), 4, 4);
+    if (round_) g.drawEllipse(r.adjusted(1, 1, -1, -1));
+    else g.drawRoundedRect(r.adjusted(1, 1, -1, -1), 4, 4);
   }
 }
 

@@ -38,6 +38,8 @@ public:
   // The "fixed" state: the button is drawn as active (accent glyph) until cleared.
   void setFixed(bool fixed);
   bool isFixed() const { return fixed_; }
+  // A round body (the big play button).
+  void setRound(bool on) { round_ = on; update(); }
   // Glyph size inside the button (pixels); default 60 % of the smaller side.
   void setGlyphSize(int px) { glyphSize_ = px; update(); }
 
@@ -62,6 +64,7 @@ private:
   bool danger_ = false;
   bool fixed_ = false;
   bool hovered_ = false;
+  bool round_ = false;
   int glyphSize_ = 0;
 };
 

@@ -36,14 +36,19 @@ std::string ownPart(const std::string& body) {
 
 }  // namespace
 
-TEST(RequestTexts, DataObjectOfTheSignInAnswerIsCutAtTheFirstClosingPair) {
+TEST(RequestTexts, DataObjectOfTheSignInAnswerIsTakenFromTheParsedAnswer) {
   struct Case {
     const char* body;
     const char* text;
   } cases[] = {
       {R"({"resultCode":"A00001","DataSet":{"DATA":{"MemUno":"5","MemId":"demo"}},"RetType":"DataSet"})",
        R"({"MemUno":"5","MemId":"demo"})"},
+      // Ordinary spacing and line breaks, and the envelope's members in another order.
+      {"{ \"RetType\" : \"DataSet\",\n  \"DataSet\" : { \"DATA\" : { \"MemUno\" : \"5\", \"MemId\" : \"d}}\" } },"
+       " \"resultCode\" : \"A00001\" }",
+       R"({"MemUno":"5","MemId":"d}}"})"},
       {R"({"DataSet":{"DATA":{}}})", "{}"},
+      {R"({"DataSet":{"DATA":[{"MemUno":"7"}]}})", R"({"MemUno":"7"})"},
       {R"({"resultCode":"I00001","RetType":"DATA"})", ""},
       {R"({"DataSet":{"DATA":{"a":"1"})", ""},
   };

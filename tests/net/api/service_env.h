@@ -57,7 +57,7 @@ public:
     g.apiHost_ = host + std::to_string(service_->apiPort());
     g.imageHost_ = host + std::to_string(service_->imagePort());
     g.downloadHost_ = host + std::to_string(service_->downloadPort());
-    g.webHost_ = host + std::to_string(service_->inspectPort());
+    g.webHost_ = host + std::to_string(service_->webPort());
     g.caFile_ = service_->tlsFiles().caCert;
     g.sessionKeySecret_ = service_->config().sessionSecret;
   }

@@ -27,7 +27,7 @@ inline void answerNextDialog(SeenDialog* seen, const QString& press,
   // Only the newest answer waits: an answer whose dialog never came must not press the next one.
   static QPointer<QTimer> waiting;
   delete waiting.data();
-  auto* poll = new QTimer;
+  auto* poll = new QTimer(qApp);  // owned by the application until it is done
   waiting = poll;
   poll->setInterval(5);
   QObject::connect(poll, &QTimer::timeout, [=] {
