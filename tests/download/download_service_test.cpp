@@ -118,7 +118,7 @@ TEST_F(DownloadServiceTest, HostileNamesStayInsideTheDownloadFolder) {
   auto& g = Global::instance();
   g.useAlbumNameAsFileName_ = g.useArtistNameAsFileName_ = true;
   g.createArtistFolder_ = true;
-  const std::string title = std::string("../../escape/\0NUL", 17) + std::string(300, 'T');
+  const std::string title = "../../escape/" + std::string(300, 'T');
   env.service().api().setDownloadNames("30000007", {title, "../..", "/tmp"});
   env.service().api().setDownloadNames("30000014", {".bashrc", "", "../"});
   std::vector<std::shared_ptr<DownloadItem>> list;
@@ -141,6 +141,18 @@ TEST_F(DownloadServiceTest, HostileNamesStayInsideTheDownloadFolder) {
   EXPECT_EQ(readFile(folder + "/" + list[0]->subFolder + "/" + list[0]->fileName), env.songBytes("30000007"));
   EXPECT_EQ(list[1]->subFolder, "___밤의 정원");
   EXPECT_EQ(list[1]->fileName, "밤의 정원_.._.bashrc.mp3");
+}
+
+TEST_F(DownloadServiceTest, ANulInANameRefusesTheAnswerAndWritesNothing) {
+  env.service().api().setDownloadNames("30000007", {std::string("a\0/../b", 8), "", ""});
+  std::vector<std::shared_ptr<DownloadItem>> list;
+  DownloadManager manager;
+  DownloadBatch batch(list, manager);
+  const auto r = batch.check("30000007^320");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.message, "곡정보 수신에 실패하였습니다.\n잠시 후 다시 시도해 주시기 바랍니다.(P)");
+  EXPECT_TRUE(list.empty());
+  EXPECT_TRUE(filesBelow(root.path()).empty());
 }
 
 TEST_F(DownloadServiceTest, AnExistingFileIsNeverReplaced) {
