@@ -22,7 +22,7 @@ std::string RequestHead::text() const {
   line("Host: " + host + ":" + port);
   if (rangeFirst) line("Range: bytes=" + std::to_string(*rangeFirst) + "-");
   line("Connection: close");
-  for (const auto& [name, value] : trailingHeaders) line(name + ": " + value);
+  for (const auto& [name, value] : bodyHeaders) line(name + ": " + value);
   line("");
   return out;
 }
@@ -70,8 +70,8 @@ RequestHead RequestHead::crashLogUpload(std::string host, std::string port, std:
   h.pathAndQuery = "/pcplayer/etc/crashLog.json";
   h.host = std::move(host);
   h.port = std::move(port);
-  h.trailingHeaders.emplace_back("Content-Length", std::to_string(contentLength));
-  h.trailingHeaders.emplace_back("Content-Type", "multipart/form-data; boundary=" + boundary);
+  h.bodyHeaders.emplace_back("Content-Length", std::to_string(contentLength));
+  h.bodyHeaders.emplace_back("Content-Type", "multipart/form-data; boundary=" + boundary);
   return h;
 }
 

@@ -22,7 +22,7 @@ struct RequestHead {
   std::string accept = "text/html, application/xhtml+xml, */*";
   std::string windowsVersion = "6.1";  // inside the User-Agent text
   std::optional<std::int64_t> rangeFirst;  // "Range: bytes=N-"
-  std::vector<std::pair<std::string, std::string>> trailingHeaders;  // after "Connection: close"
+  std::vector<std::pair<std::string, std::string>> bodyHeaders;  // after "Connection: close" (the upload's length and type)
 
   // The whole head, ending with the empty line.
   std::string text() const;

@@ -69,6 +69,7 @@ void Global::load(const std::string& iniFile, const std::string& documentsDir) {
   exitToTray_ = notFalse("Setup", "ExitToTray");
   autoStart_ = isTrue("Setup", "AutoStart");
   showAlarm_ = notFalse("Setup", "ShowAlarm");
+  desktopNotification_ = notFalse("Setup", "DesktopNotification");
   useLog_ = exists ? isTrue("Setup", "UseLog") : true;
   audioQuality_ = decimal(get("Setup", "AudioQuality")) == 192 ? 192 : 320;
   videoQuality_ = normalized(get("Setup", "VideoQuality")) == "normal" ? 700 : 1500;
@@ -143,14 +144,15 @@ void Global::load(const std::string& iniFile, const std::string& documentsDir) {
   loaded_ = true;
 }
 
-void Global::save() {
-  if (iniFile_.empty()) return;
+bool Global::save() {
+  if (iniFile_.empty()) return false;
   IniFile ini;
   ini.read(iniFile_);  // keys this version does not know stay in the file
   ini.set("Setup", "ShowLoginAtStart", boolText(showLoginAtStart_));
   ini.set("Setup", "ExitToTray", boolText(exitToTray_));
   ini.set("Setup", "AutoStart", boolText(autoStart_));
   ini.set("Setup", "ShowAlarm", boolText(showAlarm_));
+  ini.set("Setup", "DesktopNotification", boolText(desktopNotification_));
   ini.set("Setup", "UseLog", boolText(useLog_));
   ini.set("Setup", "AudioQuality", std::to_string(audioQuality_));
   ini.set("Setup", "VideoQuality", videoQuality_ == 1500 ? "HD" : "Normal");
@@ -199,5 +201,7 @@ void Global::save() {
   ini.set("Service", "SessionKeySecret", sessionKeySecret_);
   size_t slash = iniFile_.rfind('/');
   if (slash != std::string::npos) vexil::xdg::makeDirs(iniFile_.substr(0, slash), 0700);
-  if (!ini.write(iniFile_)) vexil::log("Global::save cannot write %s", iniFile_.c_str());
+  if (ini.write(iniFile_)) return true;
+  vexil::log("Global::save cannot write %s", iniFile_.c_str());
+  return false;
 }

@@ -43,8 +43,9 @@ public:
   // Reads the INI into the fields and creates the download folder. A missing or unreadable file
   // gives the defaults (with logging on when the file does not exist yet).
   void load(const std::string& iniFile, const std::string& documentsDir);
-  // Writes every key again. Failures are ignored, as nothing can be done about them.
-  void save();
+  // Writes every key again, atomically: on failure the old file stays as it was and false is
+  // returned (the settings dialog tells the member; other callers have nothing better to do).
+  bool save();
   const std::string& iniFile() const { return iniFile_; }
   bool loaded() const { return loaded_; }
 
@@ -53,6 +54,8 @@ public:
   bool exitToTray_ = true;
   bool autoStart_ = false;
   bool showAlarm_ = true;
+  // Also announce the playing song on the desktop's notification service while the window is hidden.
+  bool desktopNotification_ = true;
   std::atomic<bool> useLog_{false};  // read by the log on every thread
   int audioQuality_ = 320;
   int videoQuality_ = 1500;

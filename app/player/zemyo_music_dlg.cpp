@@ -12,7 +12,7 @@
 
 #include "app/core/window_messages.h"
 #include "app/player/qt_message_loop.h"
-#include "app/player/shared_fonts.h"
+#include "ui/skin/shared_fonts.h"
 #include "settings/global.h"
 #include "audio/soundlib/sound_library.h"
 #include "app/startup/single_instance.h"

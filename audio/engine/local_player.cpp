@@ -8,6 +8,7 @@
 #include "audio/engine/audio_volume.h"
 #include "audio/engine/main_window_link.h"
 #include "vexil/log.h"
+#include "vexil/thread_name.h"
 
 using namespace soundlib;
 using audio::postToMainWindow;
@@ -69,6 +70,7 @@ int LocalPlayer::open(PlayItem* item, bool load) {
   tracker_.startOffsetSec_ = 0;
   tracker_.seeked_ = false;
   bufferedPercent_ = 0;
+  loadFailed_ = false;
   tracker_.resetSong(static_cast<std::int64_t>(std::time(nullptr)));
   return Open(load);
 }
@@ -111,6 +113,10 @@ int LocalPlayer::Open(bool load) {
           return 0;
         }
       }
+      // The stream reads the downloader's block in place: pushed bytes are published, not copied.
+      if (!lib_.streamLendBlock(h, audio::LocalDownloader::sharedBlock(),
+                                static_cast<std::uint64_t>(downloader_.contentLength())))
+        vexil::log("LocalPlayer::Open streamLendBlock error = %d", lib_.errorGetCode());
       stream_ = h;
       downloader_.setConsumerReady(true);
       lengthBytes_ = lib_.channelGetLength(h);
@@ -194,8 +200,10 @@ int LocalPlayer::Start() {
   if (!stream_) return 0;
   paused_ = false;
   ended_ = false;
-  const bool ok = playWithRetry("Start");
+  // The gain is in place before the stream can render its first sample: set after the play, the first
+  // blocks would go out at full volume (audible on a busy machine, and through any mute).
   SetVolume(audio::AudioVolume::instance().startVolume());
+  const bool ok = playWithRetry("Start");
   startStatusThread();
   statusFlag_ = 1;
   return ok ? 1 : 0;
@@ -275,6 +283,24 @@ void LocalPlayer::onProgress(int thousandths) {
 int LocalPlayer::writeAudioData(const std::uint8_t* data, std::size_t length) {
   const std::int64_t n = lib_.streamPutFileData(stream_, data, static_cast<std::uint32_t>(length));
   return static_cast<int>(n);
+}
+
+void LocalPlayer::onLoadFailed() {
+  const Handle h = stream_;
+  // Also called when a connection never came up: nothing plays then, and the open reports it.
+  if (!h || !downloader_.failed() || loadFailed_.exchange(true)) return;
+  vexil::log("LocalPlayer::onLoadFailed chan=%d", static_cast<int>(h));
+  lib_.channelSetSync(h, SyncType::End, 0, &LocalPlayer::failedEndSync, this);
+  lib_.streamPutFileData(h, nullptr, kFileDataEnd);
+}
+
+// A streamed song whose data ended early stops where its data stops; the window hears the end as for
+// any song, so the queue moves on.
+void LocalPlayer::failedEndSync(Handle, Handle, std::uint32_t, void* user) {
+  auto* self = static_cast<LocalPlayer*>(user);
+  const int total = self->tracker_.totalTime_;
+  self->ended_ = true;
+  postToMainWindow(audio::UM_PLAY_POSITION, static_cast<platform::WPARAM>(total), total);
 }
 
 void LocalPlayer::endSync(Handle, Handle channel, std::uint32_t, void* user) {
@@ -380,7 +406,10 @@ void LocalPlayer::SetDevice() {
 void LocalPlayer::startStatusThread() {
   stopStatusThread();
   statusInterrupt_ = false;
-  statusThread_ = std::thread([this] { checkPlayStatus(); });
+  statusThread_ = std::thread([this] {
+    vexil::setThreadName("zm-play-status");
+    checkPlayStatus();
+  });
 }
 
 void LocalPlayer::stopStatusThread() {
@@ -418,6 +447,6 @@ void LocalPlayer::checkPlayStatus() {
       if (reportSink_) reportSink_->queuePlayLog(audio::kReportSourceMusic, uno, item->logParam_);
       if (addPlayCount_) addPlayCount_();
     }
-    if (r.queueFullPlay && reportSink_) reportSink_->queueFullPlay(audio::kReportSourceMusic, uno, item->mediaId_);
+    if (r.queueFullPlay && reportSink_ && !loadFailed_) reportSink_->queueFullPlay(audio::kReportSourceMusic, uno, item->mediaId_);
   }
 }

@@ -60,7 +60,9 @@ public:
 
   // DownloaderEvent
   int waitingSamples() override { return 0; }
-  void onLoadFailed() override {}
+  // The loader gave the song up (a resume that cannot continue): what arrived plays out, then the song
+  // ends without a full-play report.
+  void onLoadFailed() override;
   void onLoadStarted() override {}
   void onLoadEnded() override {}
   void onProgress(int thousandths) override;
@@ -75,6 +77,7 @@ private:
   void applyEqualiser();
   bool playWithRetry(const char* op);
   static void endSync(soundlib::Handle, soundlib::Handle channel, std::uint32_t, void* user);
+  static void failedEndSync(soundlib::Handle, soundlib::Handle channel, std::uint32_t, void* user);
 
   // Threads: the main thread opens, starts, pauses, seeks and stops; the status thread reads the
   // position and may change the device; the library's threads call the end callback and the
@@ -91,6 +94,7 @@ private:
   std::atomic<bool> local_{false};
   std::atomic<PlayItem*> item_{nullptr};
   std::atomic<int> bufferedPercent_{0};
+  std::atomic<bool> loadFailed_{false};  // the open song's download was given up
   std::int64_t resumeOffset_ = 0;  // main thread
   std::array<soundlib::Handle, audio::kBandCount> effects_{};  // main thread
   audio::PlayStatusTracker tracker_;  // reset on the main thread while no status thread runs; then the status thread's

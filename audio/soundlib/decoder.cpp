@@ -111,6 +111,12 @@ std::unique_ptr<Decoder> Decoder::open(ByteSource& source, int* error) {
   } else if (d->format_->duration != AV_NOPTS_VALUE && d->format_->duration > 0) {
     d->lengthFrames_ = av_rescale_q(d->format_->duration, AV_TIME_BASE_Q, kOutputTimeBase);
   }
+  // A file that opens but holds no audio (a bare tag, an empty data chunk, frames that all fail to
+  // decode) would start, play nothing and end at once, counted as a played song. It fails here, as a
+  // file of unknown format does. The first frames stay pending for the first read.
+  int primed = 1;
+  for (int round = 0; primed > 0 && d->pending_.empty() && round < 64; ++round) primed = d->decodeMore();
+  if (d->pending_.empty()) return fail(source.aborted() ? kErrorFileOpen : kErrorFileFormat);
   return d;
 }
 

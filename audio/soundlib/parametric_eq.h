@@ -13,6 +13,10 @@ public:
   const ParamEq& params() const { return params_; }
   // Filters interleaved stereo frames in place.
   void process(float* frames, int count);
+  // Filters the frames through several bands in turn, in one pass: each frame goes through every band
+  // before the next frame, so the bands' recurrences overlap instead of waiting on each other. Flat
+  // bands are skipped (and their state cleared, as process() does).
+  static void processChain(PeakingFilter* const* filters, int filterCount, float* frames, int count);
   void reset();
 
 private:
@@ -20,7 +24,9 @@ private:
   ParamEq params_;
   bool flat_ = true;
   double b0_ = 1, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0;
-  double z1_[kChannels]{}, z2_[kChannels]{};
+  // Left and right state side by side, so one vector operation serves both channels.
+  alignas(16) double z1_[kChannels]{};
+  alignas(16) double z2_[kChannels]{};
 };
 
 }  // namespace soundlib

@@ -31,6 +31,9 @@ inline constexpr int kBytesPerFrame = kChannels * 4;
 inline constexpr std::uint32_t kStreamAutoFree = 0x40000;  // freed by the library once playback ended
 inline constexpr std::uint32_t kStreamDecode = 0x200000;   // not played: read with channelGetData
 
+// streamPutFileData length that says no more bytes will come: the stream ends after what it holds.
+inline constexpr std::uint32_t kFileDataEnd = 0x80000000u;
+
 // How a caller-fed stream gets its bytes.
 enum class FileSystem {
   NoBuffer = 0,    // the library reads and seeks through the procedures whenever it needs data
@@ -135,8 +138,12 @@ public:
   Handle streamCreateFileUser(FileSystem system, std::uint32_t flags, const FileProcs& procs, void* user);
   Handle streamCreateFile(const std::string& path, std::uint64_t offset, std::uint64_t length,
                           std::uint32_t flags);
-  // Bytes taken (all of them), or -1.
+  // Bytes taken (all of them), or -1. A length of kFileDataEnd ends the stream's data instead.
   std::int64_t streamPutFileData(Handle stream, const void* data, std::uint32_t length);
+  // Buffered push without copies: the caller lends the block it fills with the whole file from byte 0,
+  // in order. Later pushes of the bytes that follow in that block only make them readable. The library
+  // keeps the block alive until the stream is freed.
+  bool streamLendBlock(Handle stream, std::shared_ptr<const std::uint8_t[]> block, std::uint64_t size);
   bool streamFree(Handle stream);
 
   bool channelPlay(Handle channel, bool restart);
@@ -168,6 +175,7 @@ private:
   std::shared_ptr<Channel> findChannel(Handle h);
   Handle addChannel(std::shared_ptr<Channel> channel, std::uint32_t flags);
   void channelFinished(const std::shared_ptr<Channel>& channel);  // from a mixer thread
+  std::shared_ptr<OutputDevice> deviceOf(const Channel& channel);  // null for decode-only or no device
   void onSinksChanged();
   bool freeDevice(int number);
   bool deviceReady(std::uint32_t flags);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "media_fixtures.h"
+#include "mp4_fixtures.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
@@ -38,6 +39,16 @@ std::vector<Bytes> seeds() {
               oggPage(4, 1, 0, {vorbisCommentList({"artist=s"})}) + oggPage(4, 2, 640, {Bytes(38, 'x')}, 4));
   s.push_back(wav({wavChunk("JUNK", "abc"), wavFmt(1, 2, 44100, 16), wavChunk("LIST", "INFO"),
                    wavChunk("data", Bytes(4000, 'd'))}));
+  // MP4: a byte selecting the piece size for the push target, then the file.
+  Mp4Track shortNal = videoTrack(6, 3000, {1, 4});
+  Mp4Layout moovLast, wide;
+  moovLast.moovFirst = false;
+  wide.co64 = wide.largeMdat = true;
+  shortNal.nalLength = 2;
+  for (const Mp4File& f : {mp4File({videoTrack(8, 3000, {1, 5}), soundTrack(12)}),
+                           mp4File({videoTrack(5), soundTrack(6)}, moovLast),
+                           mp4File({soundTrack(9)}, wide), mp4File({shortNal})})
+    s.push_back(Bytes(1, char(s.size())) + f.bytes);
   return s;
 }
 

@@ -41,4 +41,40 @@ std::vector<CodecConfig::Item> CodecConfig::items() const {
   return out;
 }
 
+bool CodecConfig::setH264ParameterSets(std::span<const std::uint8_t> sps, std::span<const std::uint8_t> pps) {
+  clear();
+  if (sps.size() > 0xFFFF || pps.size() > 0xFFFF || 6 + sps.size() + pps.size() > kCapacity) return false;
+  auto put16 = [this](std::size_t v) {
+    const std::uint16_t x = static_cast<std::uint16_t>(v);
+    std::memcpy(data_.data() + length_, &x, 2);
+    length_ += 2;
+  };
+  auto putBytes = [this](std::span<const std::uint8_t> b) {
+    if (!b.empty()) std::memcpy(data_.data() + length_, b.data(), b.size());
+    length_ += b.size();
+  };
+  put16(H264ParameterSets);
+  put16(sps.size());
+  putBytes(sps);
+  put16(pps.size());
+  putBytes(pps);
+  return true;
+}
+
+bool CodecConfig::h264ParameterSets(std::span<const std::uint8_t>& sps, std::span<const std::uint8_t>& pps) const {
+  auto get16 = [this](std::size_t at) {
+    std::uint16_t v;
+    std::memcpy(&v, data_.data() + at, 2);
+    return std::size_t(v);
+  };
+  if (length_ < 6 || get16(0) != H264ParameterSets) return false;
+  const std::size_t spsLength = get16(2);
+  if (4 + spsLength + 2 > length_) return false;
+  const std::size_t ppsLength = get16(4 + spsLength);
+  if (6 + spsLength + ppsLength > length_) return false;
+  sps = {data_.data() + 4, spsLength};
+  pps = {data_.data() + 6 + spsLength, ppsLength};
+  return true;
+}
+
 }  // namespace media

@@ -61,6 +61,12 @@ public:
   // The items in order; a truncated trailing item is dropped.
   std::vector<Item> items() const;
 
+  // H.264 keeps its own layout: the item type 2, then the first SPS and the first PPS each behind
+  // a 16-bit length (so the type doubles as the count of parameter sets that follow).
+  bool setH264ParameterSets(std::span<const std::uint8_t> sps, std::span<const std::uint8_t> pps);
+  // The two parameter sets of such a blob; false for any other blob.
+  bool h264ParameterSets(std::span<const std::uint8_t>& sps, std::span<const std::uint8_t>& pps) const;
+
 private:
   std::array<std::uint8_t, kCapacity> data_{};
   std::size_t length_ = 0;

@@ -69,9 +69,11 @@ TEST(ContainerFactory, LocalFilesMustOpen) {
   EXPECT_EQ(media::createContainer(dir.path() + "/dir.mp3"), nullptr) << "a folder is no file";
   std::filesystem::create_directory(dir.file("dir.ogg"));
   EXPECT_EQ(media::createContainer(dir.file("dir.ogg")), nullptr);
-  // The MP4 reader is not part of this library yet: local MP4 files do not open.
+  // A local MP4 opens; what it holds is for parse to judge.
   dir.write("v.mp4", "....ftypmp42");
-  EXPECT_EQ(media::createContainer(dir.file("v.mp4")), nullptr);
+  auto mp4 = media::createContainer(dir.file("v.mp4"));
+  ASSERT_NE(mp4, nullptr);
+  EXPECT_LT(mp4->parse(), 0);
 }
 
 TEST(ContainerFactory, ModeAnswers) {

@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cmath>
 #include <complex>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "settings/global.h"
@@ -29,6 +36,7 @@ protected:
     ASSERT_TRUE(testsupport::makeTone(dir_->file("song.mp3"), 3.0, 440.0, "-b:a 192k"));
     ASSERT_TRUE(testsupport::makeTone(dir_->file("long.ogg"), 6.0));
     ASSERT_TRUE(testsupport::makeTone(dir_->file("sine1k.wav"), 1.0, 1000.0, "", 0.1));
+    ASSERT_TRUE(testsupport::makeTone(dir_->file("loud.wav"), 1.0, 440.0, "", 0.8));
   }
   static void TearDownTestSuite() { delete dir_; }
   static PlayItem localItem(const std::string& name, int duration) {
@@ -231,6 +239,213 @@ TEST_F(LocalPlayerTest, EverySinkGoneStopsTheSongAndLeavesNoDevice) {
   // A sink that comes back is found by the next check.
   ASSERT_TRUE(pulse.addSink("back"));
   EXPECT_TRUE(window.waitFor([&] { return volume.outputDevicePresent(); }, 3s));
+}
+
+// Records what reaches a sink of a private daemon: parec on the sink's monitor, 32-bit float stereo.
+class MonitorRecording {
+public:
+  MonitorRecording(const testsupport::PulseDaemon& pulse, const std::string& sink, const std::string& path)
+      : path_(path) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> args = {"parec", "--server=" + pulse.server(), "--device=" + sink + ".monitor",
+                                     "--format=float32le", "--rate=44100", "--channels=2", "--raw",
+                                     "--latency-msec=20"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&pid_, "parec", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~MonitorRecording() { stop(); }
+  // The monitor delivers silence while nothing plays: bytes in the file mean the recording runs.
+  bool waitRunning() {
+    for (int i = 0; i < 300 && pid_ > 0; ++i) {
+      std::error_code ec;
+      if (std::filesystem::file_size(path_, ec) > 4096) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+  std::vector<float> stop() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+    std::string bytes = testsupport::readFile(path_);
+    std::vector<float> pcm(bytes.size() / 4);
+    std::memcpy(pcm.data(), bytes.data(), pcm.size() * 4);
+    return pcm;
+  }
+
+private:
+  std::string path_;
+  pid_t pid_ = -1;
+};
+
+float peak(const std::vector<float>& pcm) {
+  float p = 0;
+  for (float x : pcm) p = std::max(p, std::fabs(x));
+  return p;
+}
+
+// The gain is in place before the stream renders its first sample: nothing of the song is ever heard
+// louder than the set volume, and nothing at all while muted.
+TEST_F(LocalPlayerTest, FirstSamplesAlreadyPlayAtTheSetVolumeAndMute) {
+  struct Case {
+    int volume;
+    bool mute;
+  };
+  for (const Case c : {Case{25, false}, Case{100, true}}) {
+    SCOPED_TRACE(c.mute ? "muted" : "volume 25");
+    testsupport::PulseDaemon pulse({"first"});
+    ASSERT_TRUE(pulse.ready());
+    testsupport::TempDir rec;
+    MonitorRecording recording(pulse, "first", rec.file("monitor.raw"));
+    ASSERT_TRUE(recording.waitRunning());
+    testsupport::MessageRecorder window;
+    SoundLibrary lib(OutputConfig::pulse(pulse.server()));
+    LocalPlayer player(lib);
+    audio::AudioVolume volume(&player);
+    ASSERT_TRUE(player.InitDevice(window.hwnd()));
+    volume.setVolume(c.volume, audio::AudioVolume::Origin::Settings);
+    volume.setMute(c.mute, audio::AudioVolume::Origin::Settings);
+    // The engine takes a new stream's gain from the process-wide volume.
+    audio::AudioVolume::instance().setVolume(c.volume, audio::AudioVolume::Origin::Settings);
+    audio::AudioVolume::instance().setMute(c.mute, audio::AudioVolume::Origin::Settings);
+    PlayItem item = localItem("loud.wav", 1);
+    ASSERT_EQ(player.open(&item, true), 1);
+    ASSERT_EQ(player.Start(), 1);
+    ASSERT_TRUE(window.waitFor([&] { return seconds(lib, player) > 0.4; }, 5s));
+    std::this_thread::sleep_for(300ms);  // what was written has been rendered
+    const float whilePlaying = peak(recording.stop());
+    player.Stop();
+    if (c.mute)
+      EXPECT_LT(whilePlaying, 0.001f);
+    else
+      EXPECT_NEAR(whilePlaying, 0.8f * 0.25f, 0.02f);
+  }
+}
+
+// Files that open but hold no audio end as failed songs: the open fails (the window shows its
+// receive-failure message), nothing starts, no report is queued.
+TEST_F(LocalPlayerTest, AFileThatDecodesToNothingFailsToOpen) {
+  auto wavHeader = [](std::uint32_t dataBytes) {
+    std::string h = "RIFF";
+    auto le32 = [&](std::uint32_t v) {
+      for (int i = 0; i < 4; ++i) h += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    auto le16 = [&](std::uint16_t v) {
+      h += static_cast<char>(v & 0xFF);
+      h += static_cast<char>(v >> 8);
+    };
+    le32(36 + dataBytes);
+    h += "WAVEfmt ";
+    le32(16);
+    le16(1);
+    le16(2);
+    le32(44100);
+    le32(44100 * 4);
+    le16(4);
+    le16(16);
+    h += "data";
+    le32(dataBytes);
+    return h;
+  };
+  const std::string id3Only = std::string("ID3\x03\x00\x00\x00\x00\x00\x0A", 10) + std::string(10, '\0');
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  testsupport::TempDir dir;
+  for (const Case& c : {Case{"empty-data.wav", wavHeader(0)}, Case{"header-only.wav", wavHeader(176400)},
+                        Case{"tag-only.mp3", id3Only}, Case{"nothing.mp3", ""}}) {
+    SCOPED_TRACE(c.name);
+    dir.write(c.name, c.bytes);
+    testsupport::MessageRecorder window;
+    testsupport::ReportRecorder reports;
+    SoundLibrary lib(OutputConfig::of(OutputKind::Null));
+    LocalPlayer player(lib);
+    player.setReportSink(&reports);
+    ASSERT_TRUE(player.InitDevice(window.hwnd()));
+    PlayItem item;
+    item.fileURI_ = dir.file(c.name);
+    item.fullPlay_ = true;
+    EXPECT_EQ(player.open(&item, true), 0);
+    EXPECT_EQ(player.stream(), 0u);
+    EXPECT_EQ(player.Start(), 0);
+    window.waitFor([] { return false; }, 200ms);
+    EXPECT_FALSE(window.has(audio::UM_PLAY_POSITION));
+    std::lock_guard l(reports.mutex);
+    EXPECT_TRUE(reports.reports.empty());
+  }
+}
+
+// Half a second is queued at the sound server; pause and volume act on it too, instead of after it
+// has played out: shortly after either, what reaches the sink has changed.
+TEST_F(LocalPlayerTest, PauseAndVolumeActOnWhatIsAlreadyQueued) {
+  struct Case {
+    const char* name;
+    float expectedPeak;
+  };
+  for (const Case c : {Case{"volume", 0.5f * 0.1f}, Case{"pause", 0.0f}}) {
+    SCOPED_TRACE(c.name);
+    testsupport::PulseDaemon pulse({"first"});
+    ASSERT_TRUE(pulse.ready());
+    testsupport::TempDir rec;
+    MonitorRecording recording(pulse, "first", rec.file("monitor.raw"));
+    ASSERT_TRUE(recording.waitRunning());
+    testsupport::MessageRecorder window;
+    SoundLibrary lib(OutputConfig::pulse(pulse.server()));
+    LocalPlayer player(lib);
+    ASSERT_TRUE(player.InitDevice(window.hwnd()));
+    audio::AudioVolume::instance().setVolume(100, audio::AudioVolume::Origin::Settings);
+    PlayItem item = localItem("long.ogg", 6);
+    ASSERT_EQ(player.open(&item, true), 1);
+    ASSERT_EQ(player.Start(), 1);
+    ASSERT_TRUE(window.waitFor([&] { return seconds(lib, player) > 0.8; }, 5s));
+    if (std::string(c.name) == "volume")
+      player.SetVolume(10);
+    else
+      player.pause();
+    std::this_thread::sleep_for(250ms);
+    const std::vector<float> pcm = recording.stop();
+    player.Stop();
+    // The last 80 ms recorded, well inside the half second that was queued when the change came.
+    ASSERT_GT(pcm.size(), 44100u);
+    const std::vector<float> tail(pcm.end() - 2 * 3528, pcm.end());
+    EXPECT_NEAR(peak(tail), c.expectedPeak, 0.02f);
+  }
+}
+
+// Every thread the engine starts carries a name of its own, so a profile shows who wakes.
+TEST_F(LocalPlayerTest, EveryEngineThreadHasAName) {
+  testsupport::PulseDaemon pulse({"first"});
+  ASSERT_TRUE(pulse.ready());
+  testsupport::MessageRecorder window;
+  SoundLibrary lib(OutputConfig::pulse(pulse.server()));
+  LocalPlayer player(lib);
+  ASSERT_TRUE(player.InitDevice(window.hwnd()));
+  PlayItem item = localItem("long.ogg", 6);
+  ASSERT_EQ(player.open(&item, true), 1);
+  ASSERT_EQ(player.Start(), 1);
+  ASSERT_TRUE(window.waitFor([&] { return seconds(lib, player) > 0.2; }, 5s));
+  auto comm = [](const std::string& dir) {
+    std::string name = testsupport::readFile(dir + "/comm");
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    return name;
+  };
+  const std::string self = comm("/proc/self");
+  std::vector<std::string> names;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (task.path().filename() == std::to_string(::getpid())) continue;  // the test's own thread
+    names.push_back(comm(task.path()));
+  }
+  player.Stop();
+  EXPECT_GE(names.size(), 4u);
+  for (const auto& n : names) EXPECT_NE(n, self) << "a thread without a name of its own";
 }
 
 }  // namespace

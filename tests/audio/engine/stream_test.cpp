@@ -137,6 +137,18 @@ TEST_F(StreamTest, DropResumesWithARangeRequestWithoutGapOrRepeat) {
   EXPECT_NE(transfers.find("\"range\":\"bytes="), std::string::npos) << transfers;
 }
 
+// "More than 5 whole seconds" of silence closes the connection: a stall of exactly 5 seconds is waited
+// out on the same connection, one of 6 seconds is resumed.
+TEST_F(StreamTest, AStallOfExactlyFiveSecondsIsWaitedOutWithoutAResume) {
+  ASSERT_TRUE(svc_->reset());
+  Collector owner;
+  LocalDownloader loader(owner);
+  EXPECT_TRUE(isPattern(load("/bytes/400000?stall=5&stall_at=200000&times=1", owner, loader), 400000));
+  const std::string transfers = svc_->inspect("/content").body;
+  EXPECT_EQ(transfers.find("\"range\":\"bytes="), std::string::npos) << transfers;
+  EXPECT_EQ(logDir_->read("stream.log").find(") timeout"), std::string::npos);
+}
+
 TEST_F(StreamTest, NotFoundFailsAtOnceWithResponseError) {
   Collector owner;
   LocalDownloader loader(owner);

@@ -1,4 +1,4 @@
-#include "app/player/shared_fonts.h"
+#include "ui/skin/shared_fonts.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

@@ -1,0 +1,65 @@
+#pragma once
+// The frame every small dialog of the player shares: borderless, centred on its parent, a header
+// title, a close button, a separator under the header, and one or two buttons at the bottom.
+// OK ends with IDOK; the close button, the cancel button and the automatic close end with IDCANCEL.
+#include <QDialog>
+#include <QPointer>
+#include <functional>
+#include <string>
+
+class QAbstractButton;
+
+class CDialogFrame : public QDialog {
+  Q_OBJECT
+public:
+  enum Result { IDOK = 1, IDCANCEL = 2 };
+  static constexpr int kCloseCommand = 10001;
+  static constexpr int kOkCommand = 10006;
+  static constexpr int kCancelCommand = 10007;
+  static constexpr int kAutoCloseTimer = 10000;
+
+  // `logName` is the class name the status lines carry ("CMessageDlg").
+  CDialogFrame(const char* logName, const QString& header, QSize size, QWidget* parent);
+
+  // Where each dialog's initialisation and commands are recorded (the monitor channel's ring of
+  // recent actions): operation ("CVersionDlg::OnCommand") and detail ("10006:0").
+  using ActionRecorder = std::function<void(const std::string& operation, const std::string& detail)>;
+  static void setActionRecorder(ActionRecorder recorder);
+
+  // Bottom buttons: none, OK alone (centred) or OK and cancel. A caption of four or more
+  // characters makes the wider OK button.
+  void setButtons(const QString& okCaption, const QString& cancelCaption = {});
+  // Closes the dialog as if cancelled after `ms` milliseconds.
+  void setAutoClose(int ms) { autoCloseMs_ = ms; }
+  QString header() const { return header_; }
+  void setHeader(const QString& header);
+  QAbstractButton* okButton() const { return ok_; }
+  QAbstractButton* cancelButton() const { return cancel_; }
+  QAbstractButton* closeButton() const { return close_; }
+
+  // The modal run: IDOK or IDCANCEL.
+  int exec() override;
+
+protected:
+  void paintEvent(QPaintEvent*) override;
+  void showEvent(QShowEvent*) override;
+  void keyPressEvent(QKeyEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void mouseMoveEvent(QMouseEvent*) override;
+  // A command of the dialog (recorded, then handled): the buttons call it with their numbers.
+  virtual void onCommand(int command);
+  void record(const char* operation, const std::string& detail) const;
+  // The body below the header where the content goes (20 pixels in from the sides).
+  QRect contentRect() const;
+
+private:
+  void layoutButtons();
+  const char* logName_;
+  QString header_;
+  QAbstractButton* close_ = nullptr;
+  QAbstractButton* ok_ = nullptr;
+  QAbstractButton* cancel_ = nullptr;
+  int autoCloseMs_ = 0;
+  QPoint dragFrom_;
+  static ActionRecorder recorder_;
+};
