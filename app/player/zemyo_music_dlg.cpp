@@ -69,6 +69,9 @@ void CZemyoMusicDlg::startEngine() {
   windowSide_ = std::make_unique<QtWindowSide>(this, hwnd_);
   host_ = std::make_unique<core::EngineHost>(CppSQLite3DB::instance(), *loop_, std::move(config));
   host_->start(*windowSide_, hwnd_);
+  windowSide_->setSignIn([this](const std::string& id, const std::string& password, bool keepSignedIn) {
+    if (host_ && host_->running()) host_->core().loginTyped(id, password, keepSignedIn);
+  });
   auto& db = CppSQLite3DB::instance();
   host_->core().autoLogin();
   host_->core().sendStartStatistics(db.firstLaunch_ != 0, startup_.cmd.autoRun);
