@@ -248,9 +248,12 @@ bool ApiHost::checkLogParam(const std::string& param, std::string& songId, std::
 }
 
 std::string ApiHost::imageUrl(const std::string& albumId, int size) const {
-  // The player puts "https:" in front of these.
+  // The player puts "https:" in front of these. Large pictures are JPEG; small ones PNG, except
+  // for albums with an even number, which are JPEG too (real image hosts serve either).
+  const bool evenAlbum = !albumId.empty() && (albumId.back() - '0') % 2 == 0;
+  const ImageFormat format = size == 82 && !evenAlbum ? ImageFormat::Png : ImageFormat::Jpeg;
   return "//" + service_.config().bindAddress + ":" + std::to_string(service_.imagePort()) + "/" +
-         Catalogue::pictureName(albumId, size, size == 82 ? ImageFormat::Png : ImageFormat::Jpeg);
+         Catalogue::pictureName(albumId, size, format);
 }
 
 bool ApiHost::memberMatches(const Form& form, const Caller& caller) const {

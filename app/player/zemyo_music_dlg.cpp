@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <cstring>
 
+#include "app/core/window_messages.h"
 #include "app/player/qt_message_loop.h"
 #include "ui/skin/shared_fonts.h"
 #include "settings/global.h"
@@ -20,7 +21,7 @@
 #include "store/cppsqlite3_db.h"
 #include "vexil/log.h"
 
-CZemyoMusicDlg::CZemyoMusicDlg(const StartupState& startup, QtMessageLoop* loop) : startup_(startup) {
+CZemyoMusicDlg::CZemyoMusicDlg(const StartupState& startup, QtMessageLoop* loop) : startup_(startup), loop_(loop) {
   hwnd_ = platform::registerWindow(this, loop);
 }
 
@@ -54,9 +55,26 @@ void CZemyoMusicDlg::OnInitDialog() {
   title->setFont(SharedFonts::instance().font(19, 700));
   layout->addWidget(title);
 
+  startEngine();
   checkSoundLibrary();
   if (!startup_.cmd.openFile.empty()) openFile(startup_.cmd.openFile);
   vexil::log("CZemyoMusicDlg OnInitDialog ended");
+}
+
+void CZemyoMusicDlg::startEngine() {
+  core::EngineHostConfig config;
+  config.monitorChannel = monitorChannel_.valid() ? &monitorChannel_ : nullptr;
+  config.closeStoreOnStop = true;
+  config.debugMode = startup_.debugMode;
+  windowSide_ = std::make_unique<QtWindowSide>(this, hwnd_);
+  host_ = std::make_unique<core::EngineHost>(CppSQLite3DB::instance(), *loop_, std::move(config));
+  host_->start(*windowSide_, hwnd_);
+  windowSide_->setSignIn([this](const std::string& id, const std::string& password, bool keepSignedIn) {
+    if (host_ && host_->running()) host_->core().loginTyped(id, password, keepSignedIn);
+  });
+  auto& db = CppSQLite3DB::instance();
+  host_->core().autoLogin();
+  host_->core().sendStartStatistics(db.firstLaunch_ != 0, startup_.cmd.autoRun);
 }
 
 void CZemyoMusicDlg::checkSoundLibrary() {
@@ -74,8 +92,14 @@ void CZemyoMusicDlg::startMonitor() {
   if (!r.ok()) vexil::log("zemyomusicmonitor.exe 구동에 실패하였습니다.(%d)", r.error);
 }
 
-platform::LRESULT CZemyoMusicDlg::handleMessage(std::uint32_t msg, platform::WPARAM, platform::LPARAM lParam) {
+platform::LRESULT CZemyoMusicDlg::handleMessage(std::uint32_t msg, platform::WPARAM wParam, platform::LPARAM lParam) {
   switch (msg) {
+    case core::UM_LYRICS_READY:
+      if (host_ && host_->running()) host_->core().onLyricsReady(reinterpret_cast<PlayItem*>(lParam));
+      return 0;
+    case core::UM_PLAY_ITEM:
+      if (host_ && host_->running() && wParam == 1) host_->core().playMusicItem(reinterpret_cast<PlayItem*>(lParam));
+      return 0;
     case UM_ACTIVATE_PLAYER:
       activate();
       return 0;
@@ -141,9 +165,15 @@ void CZemyoMusicDlg::closeEvent(QCloseEvent* event) {
 void CZemyoMusicDlg::shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
-  endpoint_.reset();
-  CppSQLite3DB::instance().close();
-  Global::instance().save();
+  // The engine stops first; the window's own parts go once the network is down; the store is
+  // closed and the settings saved by the host.
+  if (host_) {
+    host_->stop([this] { endpoint_.reset(); });
+  } else {
+    endpoint_.reset();
+    CppSQLite3DB::instance().close();
+    Global::instance().save();
+  }
   // The monitor sees a normal end only when the window went through its close path.
   panelChannel_.close();
   monitorChannel_.close();

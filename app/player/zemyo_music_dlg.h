@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "app/channels/monitor_channel.h"
+#include "app/core/engine_host.h"
+#include "app/player/qt_window_side.h"
 #include "app/startup/player_startup.h"
 #include "platform/messages.h"
 #include "platform/window_endpoint.h"
@@ -35,9 +37,14 @@ private:
   void activate();
   void onCopyData(const platform::CopyData& cds);
   void openFile(const std::string& path);
+  // The engine behind the window: started in the initialisation, stopped in shutdown().
+  void startEngine();
   void shutdown();
 
   const StartupState& startup_;
+  QtMessageLoop* loop_;
+  std::unique_ptr<QtWindowSide> windowSide_;
+  std::unique_ptr<core::EngineHost> host_;
   platform::WindowHandle hwnd_ = 0;
   std::unique_ptr<platform::WindowEndpoint> endpoint_;
   MonitorChannel monitorChannel_;
