@@ -44,6 +44,11 @@ std::string keyName(int key) {
     default: break;
   }
   if (key >= 112 && key <= 123) return "F" + std::to_string(key - 111);
+  // Number-pad keys carry the names of their characters, so a captured one is never saved empty.
+  if (key >= 96 && key <= 105) return std::string(1, static_cast<char>('0' + key - 96));
+  if (key == 106) return "*";
+  if (key == 110) return ".";
+  if (key == 111) return "/";
   if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) return std::string(1, static_cast<char>(key));
   return {};
 }

@@ -10,15 +10,10 @@
 
 namespace {
 
-QLabel* textLabel(const QString& text, const QRect& area, QWidget* parent, Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop) {
-  auto* label = new QLabel(text, parent);
-  label->setFont(look::regular());
-  label->setTextFormat(Qt::PlainText);
-  label->setAlignment(align);
+QLabel* textLabel(const QString& text, const QRect& area, QWidget* parent) {
+  auto* label = look::label(text, parent);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label->setWordWrap(true);
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, look::colours().text);
-  label->setPalette(pal);
   label->setGeometry(area);
   return label;
 }

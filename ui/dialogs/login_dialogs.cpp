@@ -64,12 +64,8 @@ void CLoginDlg::onCommand(int command) {
 
 CLoginNotiDlg::CLoginNotiDlg(QWidget* parent)
     : CDialogFrame("CLoginNotiDlg", QStringLiteral("안내"), QSize(320, 196), parent) {
-  auto* label = new QLabel(text(), this);
-  label->setFont(look::regular());
+  auto* label = look::label(text(), this);
   label->setAlignment(Qt::AlignCenter);
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, look::colours().text);
-  label->setPalette(pal);
   label->setGeometry(20, 52, width() - 40, 56);
   check_ = look::check(QStringLiteral("오늘 하루 다시보지 않기"), this);
   check_->setGeometry(20, height() - 56 - 30, width() - 40, 20);

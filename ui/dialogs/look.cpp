@@ -50,6 +50,16 @@ ui::SkinCheck* check(const QString& label, QWidget* parent) {
   return c;
 }
 
+QLabel* label(const QString& text, QWidget* parent, const QFont& font, bool dim) {
+  auto* l = new QLabel(text, parent);
+  l->setFont(font);
+  l->setTextFormat(Qt::PlainText);
+  QPalette pal = l->palette();
+  pal.setColor(QPalette::WindowText, dim ? colours().textDim : colours().text);
+  l->setPalette(pal);
+  return l;
+}
+
 Radio::Radio(const QString& label, QWidget* parent) : QAbstractButton(parent) {
   setText(label);
   setCheckable(true);

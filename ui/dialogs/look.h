@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
+#include <QLabel>
 
 #include "ui/skin/palette.h"
 #include "ui/widgets/skin_button.h"
@@ -25,6 +26,8 @@ ui::SkinButton* okButton(const QString& caption, QWidget* parent);
 ui::SkinButton* cancelButton(const QString& caption, QWidget* parent);
 ui::SkinButton* linkButton(const QString& caption, QWidget* parent);
 ui::SkinCheck* check(const QString& label, QWidget* parent);
+// A plain text in the dialog's text colour (dim: the secondary colour).
+QLabel* label(const QString& text, QWidget* parent, const QFont& font = regular(), bool dim = false);
 
 // A choice among several, drawn as a round mark; buttons of one parent exclude each other.
 class Radio : public QAbstractButton {

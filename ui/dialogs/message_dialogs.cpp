@@ -9,14 +9,9 @@
 namespace {
 
 QLabel* messageLabel(const QString& text, const QRect& area, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setFont(look::regular());
+  auto* label = look::label(text, parent);
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
-  label->setTextFormat(Qt::PlainText);
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, look::colours().text);
-  label->setPalette(pal);
   label->setGeometry(area);
   return label;
 }

@@ -8,11 +8,7 @@
 
 namespace {
 QLabel* section(const QString& text, int y, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  l->setFont(look::bold());
-  QPalette pal = l->palette();
-  pal.setColor(QPalette::WindowText, look::colours().text);
-  l->setPalette(pal);
+  auto* l = look::label(text, parent, look::bold());
   l->setGeometry(20, y, 300, 20);
   return l;
 }
