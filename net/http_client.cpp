@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "net/blocking_requests.h"
 #include "net/request_head.h"
 #include "net/tls_trust.h"
 #include "vexil/log.h"
@@ -28,6 +29,23 @@ CURLcode addConfiguredCa(CURL*, void* sslCtx, void*) {
   net::addTrustedCaFile(SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslCtx)), net::configuredCaFile());
   return CURLE_OK;
 }
+
+// The sockets of a request are opened and closed through the cut-off registry, so quitting can end
+// a request in flight at once.
+curl_socket_t openSocket(void*, curlsocktype, curl_sockaddr* address) {
+  const int fd = net::blocking::openSocket(address->family, address->socktype, address->protocol);
+  return fd < 0 ? CURL_SOCKET_BAD : fd;
+}
+int closeSocket(void*, curl_socket_t fd) {
+  net::blocking::closeSocket(fd);
+  return 0;
+}
+// Also ends a request still resolving its host name when requests are cut off.
+int abortWhenCancelled(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return net::blockingRequestsCancelled() ? 1 : 0;
+}
+
+thread_local std::string tLastError;
 
 struct Attempt {
   bool performed = false;  // false: connection, time-out or protocol failure
@@ -65,7 +83,18 @@ Attempt perform(Method method, const std::string& url, const std::string* postBo
   }
   std::unique_ptr<curl_slist, SlistDeleter> headers(raw);
 
+  if (net::blockingRequestsCancelled()) {
+    a.error = "cancelled: the program is quitting";
+    return a;
+  }
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  // The service speaks HTTP/1.x: never let a server talk the client into HTTP/2 (which would also
+  // drop "Connection: close").
+  curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, &openSocket);
+  curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, &closeSocket);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &abortWhenCancelled);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
@@ -104,18 +133,22 @@ Attempt perform(Method method, const std::string& url, const std::string* postBo
 
 }  // namespace
 
+std::string net::lastRequestError() { return tLastError; }
+
 int httpPost(const std::string& url, const std::string& body, std::string& response) {
   response.clear();
+  tLastError.clear();
   Attempt a = perform(Method::Post, url, &body);
   if (!a.performed) {
     vexil::log("URL=[%s], error=%s", url.c_str(), a.error.c_str());
-    a = perform(Method::Post, url, &body);
+    if (!net::blockingRequestsCancelled()) a = perform(Method::Post, url, &body);
     if (!a.performed) {
-      vexil::log("URL=[%s], error=%s", url.c_str(), a.error.c_str());
-      std::this_thread::sleep_for(std::chrono::milliseconds(net::kPostRetryPauseMs));
-      a = perform(Method::Post, url, &body);
+      if (!net::blockingRequestsCancelled()) vexil::log("URL=[%s], error=%s", url.c_str(), a.error.c_str());
+      if (net::blocking::pause(std::chrono::milliseconds(net::kPostRetryPauseMs)))
+        a = perform(Method::Post, url, &body);
       if (!a.performed) {
         vexil::log("URL=[%s], responce=520, error=%s", url.c_str(), a.error.c_str());
+        tLastError = a.error;
         return net::kUnreachable;
       }
     }
@@ -127,10 +160,12 @@ int httpPost(const std::string& url, const std::string& body, std::string& respo
 
 int httpGet(const std::string& url, std::string& response) {
   response.clear();
+  tLastError.clear();
   Attempt a = perform(Method::Get, url, nullptr);
-  if (!a.performed) a = perform(Method::Get, url, nullptr);
+  if (!a.performed && !net::blockingRequestsCancelled()) a = perform(Method::Get, url, nullptr);
   if (!a.performed) {
     vexil::log("httpGet URL=[%s], responce=520, error=%s", url.c_str(), a.error.c_str());
+    tLastError = a.error;
     return net::kUnreachable;
   }
   if (a.status == 200) response = std::move(a.body);

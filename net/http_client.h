@@ -23,4 +23,8 @@ inline constexpr int kUnreachable = 520;
 // Pause before the third attempt of httpPost.
 inline constexpr int kPostRetryPauseMs = 1000;
 inline constexpr long kPostTimeoutMs = 5000;
+// Why the last httpPost or httpGet of this thread reached no server (empty when it got an answer):
+// the transport's own words, e.g. "Could not resolve host: nowhere.test", for programs that show
+// the cause of a failure.
+std::string lastRequestError();
 }  // namespace net

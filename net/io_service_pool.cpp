@@ -2,6 +2,8 @@
 
 #include <openssl/ssl.h>
 
+#include "vexil/thread_name.h"
+
 IoServicePool& IoServicePool::instance() {
   static IoServicePool pool;
   return pool;
@@ -28,7 +30,10 @@ int IoServicePool::start() {
   ioService_ = std::make_shared<boost::asio::io_context>();
   work_.emplace(boost::asio::make_work_guard(*ioService_));
   for (int i = 0; i < threadCount_; ++i) {
-    threads_.emplace_back([io = ioService_] { io->run(); });
+    threads_.emplace_back([io = ioService_] {
+      vexil::setThreadName("zm-io");
+      io->run();
+    });
   }
   return 0;
 }

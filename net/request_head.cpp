@@ -20,13 +20,9 @@ std::string RequestHead::text() const {
   line("Accept-Encoding: gzip, deflate");
   line("Referer: " + refererValue());
   line("Host: " + host + ":" + port);
-  if (rangeFirst) {
-    std::string range = "Range: bytes=" + std::to_string(*rangeFirst) + "-";
-    if (rangeLast) range += std::to_string(*rangeLast);
-    line(range);
-  }
-  for (const auto& [name, value] : extraHeaders) line(name + ": " + value);
+  if (rangeFirst) line("Range: bytes=" + std::to_string(*rangeFirst) + "-");
   line("Connection: close");
+  for (const auto& [name, value] : bodyHeaders) line(name + ": " + value);
   line("");
   return out;
 }
@@ -42,23 +38,28 @@ RequestHead RequestHead::streamLoader(std::string pathAndQuery, std::string host
   return h;
 }
 
+namespace {
+// The download writer's Accept text, blanks and all, as the content hosts have always seen it.
+constexpr const char* kSpacedAccept = "text / html, application / xhtml + xml, */*";
+}  // namespace
+
 RequestHead RequestHead::download(std::string pathAndQuery, std::string host, std::string port) {
   RequestHead h;
   h.pathAndQuery = std::move(pathAndQuery);
   h.host = std::move(host);
   h.port = std::move(port);
-  h.accept = "text / html, application / xhtml + xml, */*";
+  h.accept = kSpacedAccept;
   return h;
 }
 
 RequestHead RequestHead::videoSource(std::string pathAndQuery, std::string host, std::string port,
-                                     std::int64_t first, std::optional<std::int64_t> last) {
+                                     std::optional<std::int64_t> rangeFrom, bool tailRequest) {
   RequestHead h;
   h.pathAndQuery = std::move(pathAndQuery);
   h.host = std::move(host);
   h.port = std::move(port);
-  h.rangeFirst = first;
-  h.rangeLast = last;
+  h.rangeFirst = rangeFrom;
+  if (tailRequest) h.accept = kSpacedAccept;
   return h;
 }
 
@@ -69,8 +70,8 @@ RequestHead RequestHead::crashLogUpload(std::string host, std::string port, std:
   h.pathAndQuery = "/pcplayer/etc/crashLog.json";
   h.host = std::move(host);
   h.port = std::move(port);
-  h.extraHeaders.emplace_back("Content-Type", "multipart/form-data; boundary=" + boundary);
-  h.extraHeaders.emplace_back("Content-Length", std::to_string(contentLength));
+  h.bodyHeaders.emplace_back("Content-Length", std::to_string(contentLength));
+  h.bodyHeaders.emplace_back("Content-Type", "multipart/form-data; boundary=" + boundary);
   return h;
 }
 

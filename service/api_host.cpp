@@ -144,6 +144,19 @@ void ApiHost::reset() {
   updateVersion_.clear();
   updateMainUrl_.clear();
   updateUpdaterUrl_.clear();
+  downloadNames_.clear();
+}
+
+void ApiHost::setDownloadNames(const std::string& songId, const DownloadNames& names) {
+  std::lock_guard lock(mutex_);
+  if (songId.empty()) downloadNames_.clear();
+  else downloadNames_[songId] = names;
+}
+
+ApiHost::DownloadNames ApiHost::downloadNames(const std::string& songId) {
+  std::lock_guard lock(mutex_);
+  auto it = downloadNames_.find(songId);
+  return it == downloadNames_.end() ? DownloadNames{} : it->second;
 }
 
 void ApiHost::setUpdate(const std::string& version, const std::string& mainUrl, const std::string& updaterUrl) {
@@ -235,9 +248,12 @@ bool ApiHost::checkLogParam(const std::string& param, std::string& songId, std::
 }
 
 std::string ApiHost::imageUrl(const std::string& albumId, int size) const {
-  // The player puts "https:" in front of these.
+  // The player puts "https:" in front of these. Large pictures are JPEG; small ones PNG, except
+  // for albums with an even number, which are JPEG too (real image hosts serve either).
+  const bool evenAlbum = !albumId.empty() && (albumId.back() - '0') % 2 == 0;
+  const ImageFormat format = size == 82 && !evenAlbum ? ImageFormat::Png : ImageFormat::Jpeg;
   return "//" + service_.config().bindAddress + ":" + std::to_string(service_.imagePort()) + "/" +
-         Catalogue::pictureName(albumId, size, size == 82 ? ImageFormat::Png : ImageFormat::Jpeg);
+         Catalogue::pictureName(albumId, size, format);
 }
 
 bool ApiHost::memberMatches(const Form& form, const Caller& caller) const {
@@ -714,9 +730,10 @@ ApiHost::Answer ApiHost::checkPaid(const Form& form, const Caller& caller) {
     const Song* s = service_.catalogue().song(ids[i]);
     std::string bit = bits[i] == "192" ? "192" : (bits[i] == "FLAC" || bits[i] == "flac" || bits[i] == "1000") ? "FLAC" : "320";
     const bool can = s && s->downloadable && s->licensed && !s->heldBack && caller.member->plan;
+    const DownloadNames names = downloadNames(ids[i]);
     rows.push(Json::object({{"SONG_ID", ids[i]},
                             {"XBIT", bit},
-                            {"SONG_NAME", s ? s->title : std::string()},
+                            {"SONG_NAME", !names.title.empty() ? names.title : s ? s->title : std::string()},
                             {"XSVC", "P"},
                             {"FFLAG", "1"},
                             {"FLACSVC", yn(bit == "FLAC")},
@@ -740,10 +757,11 @@ ApiHost::Answer ApiHost::fileInfo(const Form& form, const Caller& caller) {
   PurchaseFile file{s->id, flac ? AudioFormat::Flac : bit == "192" ? AudioFormat::Mp3_192 : AudioFormat::Mp3_320};
   const std::string ticket = service_.members().issuePurchase(caller.member->uno, file);
   const auto& catalogue = service_.catalogue();
-  Json song = Json::object({{"ABM_TITLE", catalogue.album(s->albumId)->title},
+  const DownloadNames names = downloadNames(s->id);
+  Json song = Json::object({{"ABM_TITLE", !names.album.empty() ? names.album : catalogue.album(s->albumId)->title},
                             {"ABM_TRACK", std::to_string(s->track)},
                             {"CD_NO", std::to_string(s->cd)},
-                            {"ARTIST_TITLE", catalogue.artist(s->artistId)->name},
+                            {"ARTIST_TITLE", !names.artist.empty() ? names.artist : catalogue.artist(s->artistId)->name},
                             {"DOWN_URL", "http://" + service_.config().bindAddress + ":" +
                                              std::to_string(service_.downloadPort()) + "/purchase/" + ticket},
                             {"DRM_TYPE", flac ? "flac" : "mp3"}});

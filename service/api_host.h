@@ -32,6 +32,13 @@ public:
   void handle(const HttpRequest& request, HttpExchange& exchange);
   void reset();
   void setUpdate(const std::string& version, const std::string& mainUrl, const std::string& updaterUrl);
+  // Names the download answers give one song instead of the catalogue's (song title, album and
+  // artist; an empty text keeps the catalogue's), so a client's handling of hostile names can be
+  // tried. An empty song id clears every such name.
+  struct DownloadNames {
+    std::string title, album, artist;
+  };
+  void setDownloadNames(const std::string& songId, const DownloadNames& names);
 
   // Reads a session key: nothing when it is not valid now (wrong secret, stale time, unknown or
   // ended session). `takeOverToken` is the request's ualt.
@@ -85,6 +92,8 @@ private:
   std::map<std::string, int> countedLeft_;      // per Uno, members with a counted plan
   std::string updateVersion_, updateMainUrl_, updateUpdaterUrl_;
   std::uint64_t uploadCount_ = 0;
+  std::map<std::string, DownloadNames> downloadNames_;  // per song id
+  DownloadNames downloadNames(const std::string& songId);
 };
 
 }  // namespace service

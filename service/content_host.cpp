@@ -7,6 +7,7 @@
 
 #include "service/catalogue.h"
 #include "service/recorder.h"
+#include "service/test_videos.h"
 
 namespace service {
 
@@ -148,7 +149,7 @@ void ContentHost::handle(const HttpRequest& request, HttpExchange& exchange) {
   std::string contentType = "application/octet-stream";
   std::string filePath;
   bool pattern = false;
-  const std::string songsPrefix = "/songs/", bytesPrefix = "/bytes/";
+  const std::string songsPrefix = "/songs/", bytesPrefix = "/bytes/", videosPrefix = "/videos/";
   if (request.path.compare(0, bytesPrefix.size(), bytesPrefix) == 0) {
     std::string n = request.path.substr(bytesPrefix.size());
     auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), size);
@@ -169,10 +170,55 @@ void ContentHost::handle(const HttpRequest& request, HttpExchange& exchange) {
     size = std::filesystem::file_size(filePath, ec);
     if (ec) return finish(500, "cannot read the song\n");
     contentType = format == AudioFormat::Flac ? "audio/flac" : "audio/mpeg";
+  } else if (request.path.compare(0, videosPrefix.size(), videosPrefix) == 0) {
+    std::string name = request.path.substr(videosPrefix.size());
+    if (name.size() < 5 || name.compare(name.size() - 4, 4, ".mp4") != 0 || !testVideoRecipe(name.substr(0, name.size() - 4)))
+      return finish(404, "no such video\n");
+    std::string error;
+    filePath = testVideoFile(catalogue_.folder(), name.substr(0, name.size() - 4), error);
+    if (filePath.empty()) return finish(500, "cannot make the video: " + error + "\n");
+    std::error_code ec;
+    size = std::filesystem::file_size(filePath, ec);
+    if (ec) return finish(500, "cannot read the video\n");
+    contentType = "video/mp4";
   } else {
     return finish(404, "not found\n");
   }
+  serve(request, exchange, record, plan, {size, contentType, filePath, pattern});
+}
 
+void ContentHost::serveFile(const HttpRequest& request, HttpExchange& exchange, const std::string& filePath,
+                            const std::string& contentType) {
+  ContentRecord record;
+  record.time = localTimeText();
+  record.method = request.method;
+  record.target = request.target;
+  record.range = request.header("range");
+  std::optional<FaultPlan> plan;
+  std::string faultError;
+  std::error_code ec;
+  const std::uint64_t size = std::filesystem::file_size(filePath, ec);
+  int status = 0;
+  std::string text;
+  if (!faults_.planFor(request.target, request.query, plan, faultError)) status = 400, text = faultError + "\n";
+  else if (ec) status = 500, text = "cannot read the file\n";
+  if (status) {
+    record.status = status;
+    record.completed = true;
+    recorder_.addContent(record);
+    exchange.send(HttpResponse::text(status, text));
+    return;
+  }
+  if (plan) record.fault = plan->describe();
+  serve(request, exchange, record, plan, {size, contentType, filePath, false});
+}
+
+void ContentHost::serve(const HttpRequest& request, HttpExchange& exchange, ContentRecord& record,
+                        const std::optional<FaultPlan>& plan, const Resource& resource) {
+  const std::uint64_t size = resource.size;
+  const std::string& contentType = resource.contentType;
+  const std::string& filePath = resource.filePath;
+  const bool pattern = resource.pattern;
   if (plan && plan->stallSeconds > 0 && !plan->stallAt) {
     if (!exchange.pause(plan->stallSeconds)) return;
   }

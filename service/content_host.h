@@ -15,6 +15,7 @@ namespace service {
 
 class Catalogue;
 class Recorder;
+struct ContentRecord;
 
 // Which fault a content request gets. A request whose query names a fault uses that; otherwise
 // the run-wide plan applies. "times" is counted per target for request faults and across all
@@ -49,8 +50,21 @@ public:
       : catalogue_(catalogue), recorder_(recorder), faults_(faults) {}
 
   void handle(const HttpRequest& request, HttpExchange& exchange);
+  // Serves a file of another host (the download host's purchased songs) with the same ranges,
+  // faults and records as content.
+  void serveFile(const HttpRequest& request, HttpExchange& exchange, const std::string& filePath,
+                 const std::string& contentType);
 
 private:
+  struct Resource {
+    std::uint64_t size = 0;
+    std::string contentType;
+    std::string filePath;  // empty for the pattern bytes
+    bool pattern = false;
+  };
+  void serve(const HttpRequest& request, HttpExchange& exchange, ContentRecord& record,
+             const std::optional<FaultPlan>& plan, const Resource& resource);
+
   Catalogue& catalogue_;
   Recorder& recorder_;
   FaultSettings& faults_;

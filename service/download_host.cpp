@@ -1,6 +1,7 @@
 #include "service/download_host.h"
 
 #include "service/catalogue.h"
+#include "service/content_host.h"
 #include "service/form.h"
 #include "service/image_host.h"
 #include "service/member_store.h"
@@ -32,12 +33,17 @@ void DownloadHost::handle(const HttpRequest& request, HttpExchange& exchange) {
     const Song* song = catalogue_.song(file.songId);
     std::string error;
     std::string path = song ? catalogue_.songFile(*song, file.format, error) : std::string();
+    const std::string type = file.format == AudioFormat::Flac ? "audio/flac" : "audio/mpeg";
+    if (!path.empty() && content_) {
+      content_->serveFile(request, exchange, path, type);
+      return;
+    }
     HttpResponse response;
     if (path.empty() || !readWholeFile(path, response.body)) {
       exchange.send(HttpResponse::text(500, "cannot read the song file\n"));
       return;
     }
-    response.contentType = file.format == AudioFormat::Flac ? "audio/flac" : "audio/mpeg";
+    response.contentType = type;
     exchange.send(response);
     return;
   }

@@ -7,10 +7,13 @@ namespace service {
 
 class Catalogue;
 class MemberStore;
+class ContentHost;
 
 class DownloadHost {
 public:
-  DownloadHost(Catalogue& catalogue, MemberStore* members) : catalogue_(catalogue), members_(members) {}
+  // Purchased files go out through the content host, with its ranges, faults and records.
+  DownloadHost(Catalogue& catalogue, MemberStore* members, ContentHost* content)
+      : catalogue_(catalogue), members_(members), content_(content) {}
   void handle(const HttpRequest& request, HttpExchange& exchange);
 
   static constexpr const char* kNoLyrics = "NOT FOUND LYRICS";
@@ -18,6 +21,7 @@ public:
 private:
   Catalogue& catalogue_;
   MemberStore* members_;
+  ContentHost* content_;
 };
 
 }  // namespace service

@@ -1,5 +1,7 @@
 #include "service/encoder.h"
 
+#include "service/av_helpers.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -17,41 +19,8 @@ extern "C" {
 
 namespace service {
 
-namespace {
-
-std::string avError(int code) {
-  char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, buf, sizeof buf);
-  return buf;
-}
-
-std::string tempName(const std::string& path) { return path + ".tmp" + std::to_string(::getpid()); }
-
-struct FormatContext {
-  AVFormatContext* ctx = nullptr;
-  ~FormatContext() {
-    if (!ctx) return;
-    if (ctx->pb) avio_closep(&ctx->pb);
-    avformat_free_context(ctx);
-  }
-};
-
-struct CodecContext {
-  AVCodecContext* ctx = nullptr;
-  ~CodecContext() { avcodec_free_context(&ctx); }
-};
-
-struct Frame {
-  AVFrame* frame = av_frame_alloc();
-  ~Frame() { av_frame_free(&frame); }
-};
-
-struct Packet {
-  AVPacket* packet = av_packet_alloc();
-  ~Packet() { av_packet_free(&packet); }
-};
-
-bool drain(AVCodecContext* codec, AVFormatContext* format, AVStream* stream, AVPacket* packet, std::string& error) {
+bool drainEncoder(AVCodecContext* codec, AVFormatContext* format, AVStream* stream, AVPacket* packet,
+                  std::string& error) {
   for (;;) {
     int rc = avcodec_receive_packet(codec, packet);
     if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
@@ -69,12 +38,10 @@ bool drain(AVCodecContext* codec, AVFormatContext* format, AVStream* stream, AVP
   }
 }
 
-}  // namespace
-
 bool encodeSong(const std::string& path, AudioFormat format, const SongRecipe& recipe, const AudioTags& tags,
                 std::string& error, const std::atomic<bool>* cancel) {
   const bool flac = format == AudioFormat::Flac;
-  const std::string tmp = tempName(path);
+  const std::string tmp = temporaryName(path);
   FormatContext out;
   int rc = avformat_alloc_output_context2(&out.ctx, nullptr, flac ? "flac" : "mp3", tmp.c_str());
   if (rc < 0) {
@@ -155,7 +122,7 @@ bool encodeSong(const std::string& path, AudioFormat format, const SongRecipe& r
     pts += static_cast<std::int64_t>(got);
     rc = avcodec_send_frame(enc.ctx, frame.frame);
     av_frame_unref(frame.frame);
-    if (rc < 0 || !drain(enc.ctx, out.ctx, stream, packet.packet, error)) {
+    if (rc < 0 || !drainEncoder(enc.ctx, out.ctx, stream, packet.packet, error)) {
       if (rc < 0) error = "encoder: " + avError(rc);
       ok = false;
       break;
@@ -163,7 +130,7 @@ bool encodeSong(const std::string& path, AudioFormat format, const SongRecipe& r
   }
   if (ok) {
     avcodec_send_frame(enc.ctx, nullptr);
-    ok = drain(enc.ctx, out.ctx, stream, packet.packet, error);
+    ok = drainEncoder(enc.ctx, out.ctx, stream, packet.packet, error);
   }
   if (ok && (rc = av_write_trailer(out.ctx)) < 0) {
     error = "trailer: " + avError(rc);
@@ -256,7 +223,7 @@ bool encodeImage(const std::string& path, ImageFormat format, const RgbImage& im
     error = "the image encoder gave nothing";
     return false;
   }
-  const std::string tmp = tempName(path);
+  const std::string tmp = temporaryName(path);
   {
     std::ofstream file(tmp, std::ios::binary);
     file.write(data.data(), static_cast<std::streamsize>(data.size()));

@@ -84,6 +84,13 @@ void InspectHost::handle(const HttpRequest& request, HttpExchange& exchange) {
     service_.api().setUpdate(form.get("version"), form.get("mainApp"), form.get("updaterApp"));
     return json(Json::object({{"version", form.get("version")}}));
   }
+  if (post && path == "/download-names") {
+    // UTF-8 values, percent-encoded; any byte (also NUL) may be given.
+    auto form = FormFields::parse(request.body, false);
+    if (!form.valid()) return fail(400, form.error());
+    service_.api().setDownloadNames(form.get("song"), {form.get("title"), form.get("album"), form.get("artist")});
+    return json(Json::object({{"song", form.get("song")}}));
+  }
   if (post && path == "/web-ticket") {
     auto form = FormFields::parse(request.body, false);
     std::string provider = form.has("provider") ? form.get("provider") : "O";

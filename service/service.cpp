@@ -57,8 +57,8 @@ bool Service::start(std::string& error) {
 
   api_ = std::make_unique<ApiHost>(*this);
   images_ = std::make_unique<ImageHost>(*catalogue_);
-  downloads_ = std::make_unique<DownloadHost>(*catalogue_, members_.get());
   content_ = std::make_unique<ContentHost>(*catalogue_, recorder_, faults_);
+  downloads_ = std::make_unique<DownloadHost>(*catalogue_, members_.get(), content_.get());
   inspect_ = std::make_unique<InspectHost>(*this);
 
   auto make = [&](const char* name, std::uint16_t port, bool tls, std::size_t limit, HttpHandler handler) {

@@ -7,6 +7,7 @@
 #include "store/cppsqlite3_blob_text.h"
 #include "store/cppsqlite3_db.h"
 #include "store/cppsqlite3_format_buffer.h"
+#include "store/store_transaction.h"
 #include "vexil/log.h"
 
 namespace {
@@ -334,19 +335,17 @@ bool CppSQLite3DB::updateVideoItemOrderInDB() {
 
 bool CppSQLite3DB::updateOrderInDB(bool video) {
   const ListNames& names = video ? kVideos : kSongs;
-  // Inside a caller's transaction the updates join it; otherwise they get their own.
-  const bool own = !inTransaction();
+  // Inside a caller's transaction the updates join it; otherwise they get their own, which a
+  // failing update rolls back.
   try {
-    if (own) runNarrowStatement("BEGIN TRANSACTION;");
+    StoreTransaction transaction(*this);
     CppSQLite3FormatBuffer sql;
     for (const PlayItem* item : video ? videoList_ : playList_)
       runNarrowStatement(sql.format("UPDATE %s SET OrderNo=%d WHERE %s=%d;", names.table, item->position_,
                                     names.key, item->dbId_));
-    if (own) runNarrowStatement("COMMIT TRANSACTION;");
-    return true;
+    return transaction.commit();
   } catch (const CppSQLite3Exception& e) {
     vexil::log("DB update%sItemOrderInDB, error=%s", names.logName, e.errorMessage().c_str());
-    if (own && inTransaction()) rollbackTransaction();
     return false;
   }
 }

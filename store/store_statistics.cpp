@@ -1,6 +1,7 @@
 // Launch statistics that could not be delivered yet.
 #include <charconv>
 #include <cstdio>
+#include <ctime>
 
 #include "store/cppsqlite3_db.h"
 #include "store/cppsqlite3_format_buffer.h"
@@ -37,8 +38,7 @@ bool CppSQLite3DB::addStatItem(const std::string& type, const std::string& uno) 
 std::string CppSQLite3DB::makeStatData(const std::string& type, const std::string& uno) {
   const std::tm now = localNow();
   char time[32];
-  std::snprintf(time, sizeof time, "%04d-%02d-%02d %02d:%02d:%02d", now.tm_year + 1900, now.tm_mon + 1,
-                now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
+  std::strftime(time, sizeof time, "%Y-%m-%d %H:%M:%S", &now);
   std::string numbers = uno, names = statTypeName(type), times = time;
   try {
     for (CppSQLite3Query q = openQuery("select Type,Uno,CreateDate from TB_Statistics WHERE CreateDate > "

@@ -1,5 +1,7 @@
 #include "tools/command.h"
 
+#include <cstdio>
+
 #include "settings/global.h"
 #include "platform/paths.h"
 #include "vexil/log.h"
@@ -9,6 +11,13 @@ namespace tool {
 std::vector<Command>& commands() {
   static std::vector<Command> list;
   return list;
+}
+
+int usage(const std::string& command) {
+  for (const auto& c : commands()) {
+    if (c.name == command) std::fprintf(stderr, "usage: zemyo-tool %s\n", c.usage.c_str());
+  }
+  return 2;
 }
 
 void initEnvironment() {

@@ -24,6 +24,10 @@ struct Registrar {
   }
 };
 
+// Prints the command's line of `zemyo-tool --help` as its usage on stderr; returns 2 (the exit
+// status of a command given wrong arguments). One text per command, so the two never disagree.
+int usage(const std::string& command);
+
 // Sets up what every command needs: settings loaded from the user's INI and the log path.
 void initEnvironment();
 

@@ -4,6 +4,7 @@
 #include "settings/global.h"
 #include "net/api/member_music.h"
 #include "net/api/start_statistics.h"
+#include "store/store_transaction.h"
 #include "store/cppsqlite3_db.h"
 #include "vexil/log.h"
 
@@ -152,9 +153,9 @@ bool ZemyoMusicCore::downloadPlayList() {
   if (!idList.empty()) {
     const int saved = global.playAddType_;
     global.playAddType_ = Global::AddMid;
-    const bool transaction = db_.beginTransaction();
+    StoreTransaction transaction(db_);
     requestSongList(idList);
-    if (transaction) db_.commitTransaction();
+    transaction.commit();
     global.playAddType_ = saved;
   }
   queue_.refresh();
@@ -163,9 +164,11 @@ bool ZemyoMusicCore::downloadPlayList() {
 
 int ZemyoMusicCore::sendStartStatistics(bool storeNewlyCreated, bool autorun) {
   const std::string kind = net::api::startKind(storeNewlyCreated, autorun);
-  const int status = net::api::sendStartStatistics(db_, kind, session_.signedIn() ? db_.userStrId_ : std::string());
-  session_.publish();
-  return status;
+  // The switch is published before the request: its session key must be that of the user the
+  // report is for (none when nobody is signed in).
+  const std::string memberId = session_.signedIn() ? db_.userStrId_ : std::string();
+  session_.changeUser(memberId);
+  return net::api::sendStartStatistics(db_, kind, memberId);
 }
 
 }  // namespace core

@@ -15,6 +15,7 @@
 #include "net/api_call.h"
 #include "net/http_client.h"
 #include "store/cppsqlite3_db.h"
+#include "store/store_transaction.h"
 #include "vexil/log.h"
 
 namespace core {
@@ -37,9 +38,12 @@ PlayItem* ZemyoMusicCore::requestSongList(const std::string& songIds) {
 
 PlayItem* ZemyoMusicCore::addMusicFromWeb(const std::string& songIds, bool play) {
   window_.setWaitCursor(true);
-  const bool transaction = db_.beginTransaction();
-  PlayItem* first = requestSongList(songIds);
-  if (transaction) db_.commitTransaction();
+  PlayItem* first = nullptr;
+  {
+    StoreTransaction transaction(db_);
+    first = requestSongList(songIds);
+    transaction.commit();
+  }
   db_.updateMusicItemOrderInDB();
   queue_.refresh();
   window_.setWaitCursor(false);
@@ -75,11 +79,15 @@ bool ZemyoMusicCore::playMusicItem(PlayItem* item) {
   const bool member = session_.signedIn();
   bool countOver = false;
   if (member && nStreamMusicPlayMax_ > 0) countOver = db_.isPlayCountOver(nStreamMusicPlayMax_);
-  if (member && !item->anotherChk_.empty()) session_.changeToken(item->anotherChk_);
+  // The take-over token serves this one request: kept on the item it would go out again with a
+  // later play, after another sign-in or for a guest, as somebody else's token.
+  const std::string takeOver = member ? item->anotherChk_ : std::string();
+  item->anotherChk_.clear();
+  if (!takeOver.empty()) session_.changeToken(takeOver);
 
   net::api::StreamInfoResult r;
   for (;;) {
-    r = net::api::requestStreamInfo(item->mediaId_, Global::instance().audioQuality_, item->anotherChk_);
+    r = net::api::requestStreamInfo(item->mediaId_, Global::instance().audioQuality_, takeOver);
     if (r.status == 200) break;
     const std::string text = std::string(texts::kStreamInfoFailed) + "(" + std::to_string(r.status) + ")";
     if (r.status == net::kUnreachable) {
@@ -199,12 +207,14 @@ bool ZemyoMusicCore::startSong(PlayItem* item, bool countOver) {
 
 void ZemyoMusicCore::fetchPicture(PlayItem* item, const std::string& url) {
   PlayPicture picture;
-  if (!net::api::fetchAlbumPicture(url, picture)) {
+  std::uint32_t color = 0;
+  if (!net::api::fetchAlbumPicture(url, picture, color)) {
     vexil::log("ZemyoMusicCore::fetchPicture failed [%s]", url.c_str());
     return;
   }
   item->albumImage_ = std::move(picture);
   item->albumType_ = 1;
+  item->albumColor_ = color;
   if (item->dbId_ > 0) db_.updateMusicItemImageInDB(item);
 }
 

@@ -96,7 +96,7 @@ bool ZemyoMusicCore::loginTyped(const std::string& rawId, const std::string& raw
   }
   session_.storeSignIn(r.member);
   if (r.member.abusingCount) nStreamMusicPlayMax_ = *r.member.abusingCount;
-  Global::instance().autoLogin_ = keepSignedIn;
+  setAutoLogin(keepSignedIn);
   session_.changeUser(id);
   window_.send(UM_MEMBER_CHANGED, 1, 1);
   window_.callScript("205", r.dataText);
@@ -104,6 +104,14 @@ bool ZemyoMusicCore::loginTyped(const std::string& rawId, const std::string& raw
   loginDialogOpen_ = false;
   window_.closeLoginDialog();
   return true;
+}
+
+void ZemyoMusicCore::setAutoLogin(bool on) {
+  auto& g = Global::instance();
+  if (g.autoLogin_ == on) return;
+  g.autoLogin_ = on;
+  // Saved at once: a player that ends abnormally must not forget the member's choice.
+  g.save();
 }
 
 bool ZemyoMusicCore::autoLogin() {
@@ -133,7 +141,7 @@ bool ZemyoMusicCore::loginFromWeb(const std::string& ticket, const std::string& 
     loginDialogOpen_ = false;
     window_.closeLoginDialog();
   }
-  Global::instance().autoLogin_ = true;
+  setAutoLogin(true);
   session_.storeSignIn(r.member);
   if (r.member.abusingCount) nStreamMusicPlayMax_ = *r.member.abusingCount;
   session_.changeUser(memberId);

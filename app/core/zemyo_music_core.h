@@ -95,6 +95,7 @@ private:
   void reportLoginFailure(LoginKind kind, const std::string& url, int status, bool parsed, const std::string& code,
                           const std::string& msgCode);
   void refreshMonitorSession();
+  void setAutoLogin(bool on);
   void signOut();
   bool startSong(PlayItem* item, bool countOver);
   void fetchPicture(PlayItem* item, const std::string& path82);

@@ -4,8 +4,13 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
+#include <cstdlib>
+
 #include "net/request_head.h"
 #include "vexil/log.h"
+#include "vexil/thread_name.h"
 
 namespace audio {
 namespace {
@@ -27,7 +32,7 @@ std::int64_t nowMs() {
 // guarded by `lock`.
 struct SharedBuffer {
   std::mutex lock;
-  std::unique_ptr<std::uint8_t[]> block;
+  std::shared_ptr<std::uint8_t[]> block;  // also lent to the song's stream, which reads it in place
   std::size_t capacity = 0;
   std::int64_t received = 0;
   std::int64_t sent = 0;
@@ -35,6 +40,18 @@ struct SharedBuffer {
 SharedBuffer& buffer() {
   static SharedBuffer b;
   return b;
+}
+
+// A block for a whole song. Large blocks ask for huge pages: a song's first pass over fresh memory
+// then costs a few hundred page faults instead of hundreds of thousands. Null when memory is short.
+std::shared_ptr<std::uint8_t[]> allocateBlock(std::size_t size) {
+  constexpr std::size_t kHugePage = 2u << 20;
+  if (size < kHugePage) return std::shared_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[size]);
+  const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
+  void* p = std::aligned_alloc(kHugePage, rounded);
+  if (!p) return nullptr;
+  ::madvise(p, rounded, MADV_HUGEPAGE);
+  return std::shared_ptr<std::uint8_t[]>(static_cast<std::uint8_t*>(p), [](std::uint8_t* q) { std::free(q); });
 }
 
 std::atomic<int> gSessionCounter{0};
@@ -132,6 +149,10 @@ std::int64_t LocalDownloader::receivedCount() {
 std::int64_t LocalDownloader::sentCount() {
   std::lock_guard l(buffer().lock);
   return buffer().sent;
+}
+std::shared_ptr<const std::uint8_t[]> LocalDownloader::sharedBlock() {
+  std::lock_guard l(buffer().lock);
+  return buffer().block;
 }
 std::size_t LocalDownloader::bufferCapacity() {
   std::lock_guard l(buffer().lock);
@@ -341,12 +362,14 @@ void LocalDownloader::onHeaderReceived(int id) {
     {
       auto& b = buffer();
       std::lock_guard l(b.lock);
-      if (static_cast<std::size_t>(len) > b.capacity) {
+      // The block is reused unless it is too small, or an earlier song's stream still reads it.
+      if (static_cast<std::size_t>(len) > b.capacity || b.block.use_count() > 1) {
+        const std::size_t size = std::max(static_cast<std::size_t>(len), b.block.use_count() > 1 ? 0 : b.capacity);
         b.block.reset();
         b.capacity = 0;
-        b.block.reset(new (std::nothrow) std::uint8_t[static_cast<size_t>(len)]);
+        b.block = allocateBlock(size);
         if (b.block)
-          b.capacity = static_cast<size_t>(len);
+          b.capacity = size;
         else
           allocated = false;
       }
@@ -357,7 +380,10 @@ void LocalDownloader::onHeaderReceived(int id) {
         std::lock_guard l(threadMutex_);
         if (!loader_.joinable() && !interrupt_) {
           const int number = ++gLoaderCounter;
-          loader_ = std::thread([this, number] { loadStreamData(number); });
+          loader_ = std::thread([this, number] {
+            vexil::setThreadName("zm-loader");
+            loadStreamData(number);
+          });
         }
       }
       vexil::log("LocalDownloader::onHeaderReceived id=[%d], contentLenght_=%d", id, static_cast<int>(len));

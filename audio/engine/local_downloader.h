@@ -67,6 +67,9 @@ public:
   static std::int64_t receivedCount();
   static std::int64_t sentCount();
   static std::size_t bufferCapacity();
+  // The block the song arrives in (the whole song from byte 0). A stream that holds it reads the bytes
+  // in place; the next song gets a block of its own while an earlier holder still has this one.
+  static std::shared_ptr<const std::uint8_t[]> sharedBlock();
 
   // IoSessionEvent
   void onIoError(int sessionId, int errorCode, const std::string& message) override;

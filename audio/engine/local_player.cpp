@@ -8,6 +8,7 @@
 #include "audio/engine/audio_volume.h"
 #include "audio/engine/main_window_link.h"
 #include "vexil/log.h"
+#include "vexil/thread_name.h"
 
 using namespace soundlib;
 using audio::postToMainWindow;
@@ -42,6 +43,7 @@ LocalPlayer::~LocalPlayer() {
 }
 
 bool LocalPlayer::InitDevice(platform::WindowHandle mainWindow) {
+  std::lock_guard device(deviceMutex_);
   window_ = mainWindow;
   audio::setMainWindow(mainWindow);
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -81,7 +83,6 @@ int LocalPlayer::Open(bool load) {
   if (item->fileURI_.empty() && !item->webURI_.empty()) {
     local_ = false;
     postToMainWindow(audio::UM_PLAY_BUFFERING, 0, 0);
-    if (device_) lib_.setDevice(device_);
     if (load) {
       bool loaded = false;
       for (int round = 1; round <= 3 && !loaded; ++round) {
@@ -97,6 +98,10 @@ int LocalPlayer::Open(bool load) {
       }
       if (!loaded) return 0;
       FileProcs procs{&procClose, &procLength, &procRead, &procSeek};
+      // The stream is made on the library's current device: selected and used under one lock, so
+      // the status thread's device check cannot select another one in between.
+      std::lock_guard device(deviceMutex_);
+      if (device_) lib_.setDevice(device_);
       Handle h = lib_.streamCreateFileUser(FileSystem::BufferPush, kStreamAutoFree, procs, &downloader_);
       if (!h) {
         vexil::log("LocalPlayer::Open BASS_StreamCreateFileUser error W1 = %d", lib_.errorGetCode());
@@ -108,6 +113,10 @@ int LocalPlayer::Open(bool load) {
           return 0;
         }
       }
+      // The stream reads the downloader's block in place: pushed bytes are published, not copied.
+      if (!lib_.streamLendBlock(h, audio::LocalDownloader::sharedBlock(),
+                                static_cast<std::uint64_t>(downloader_.contentLength())))
+        vexil::log("LocalPlayer::Open streamLendBlock error = %d", lib_.errorGetCode());
       stream_ = h;
       downloader_.setConsumerReady(true);
       lengthBytes_ = lib_.channelGetLength(h);
@@ -117,6 +126,7 @@ int LocalPlayer::Open(bool load) {
     }
   } else {
     local_ = true;
+    std::lock_guard device(deviceMutex_);
     if (device_) lib_.setDevice(device_);
     Handle h = lib_.streamCreateFile(item->fileURI_, static_cast<std::uint64_t>(resumeOffset_), 0, 0);
     if (!h) {
@@ -306,6 +316,9 @@ void LocalPlayer::endSync(Handle, Handle channel, std::uint32_t, void* user) {
 }
 
 void LocalPlayer::SetDevice() {
+  // Runs on the main thread and on the status thread; its select / free / select steps share the
+  // library's one current device, so the whole sequence is one step for the other thread.
+  std::lock_guard device(deviceMutex_);
   std::string text = "LocalPlayer::SetDevice Device List====\n";
   int candidate = 0;
   DeviceInfo info;
@@ -393,7 +406,10 @@ void LocalPlayer::SetDevice() {
 void LocalPlayer::startStatusThread() {
   stopStatusThread();
   statusInterrupt_ = false;
-  statusThread_ = std::thread([this] { checkPlayStatus(); });
+  statusThread_ = std::thread([this] {
+    vexil::setThreadName("zm-play-status");
+    checkPlayStatus();
+  });
 }
 
 void LocalPlayer::stopStatusThread() {

@@ -79,7 +79,12 @@ private:
   static void endSync(soundlib::Handle, soundlib::Handle channel, std::uint32_t, void* user);
   static void failedEndSync(soundlib::Handle, soundlib::Handle channel, std::uint32_t, void* user);
 
+  // Threads: the main thread opens, starts, pauses, seeks and stops; the status thread reads the
+  // position and may change the device; the library's threads call the end callback and the
+  // file procedures; the loader thread calls writeAudioData and onProgress.
   soundlib::SoundLibrary& lib_;
+  // Song state: written on the main thread (and set by the end callback and the status thread
+  // for ended_), read everywhere; atomics, as the design leaves them plain values.
   std::atomic<bool> paused_{false};
   std::atomic<bool> ended_{true};
   std::atomic<int> device_{0};
@@ -90,17 +95,24 @@ private:
   std::atomic<PlayItem*> item_{nullptr};
   std::atomic<int> bufferedPercent_{0};
   std::atomic<bool> loadFailed_{false};  // the open song's download was given up
-  std::int64_t resumeOffset_ = 0;
-  std::array<soundlib::Handle, audio::kBandCount> effects_{};
-  audio::PlayStatusTracker tracker_;
-  audio::LocalDownloader downloader_;
-  platform::WindowHandle window_ = 0;
+  std::int64_t resumeOffset_ = 0;  // main thread
+  std::array<soundlib::Handle, audio::kBandCount> effects_{};  // main thread
+  audio::PlayStatusTracker tracker_;  // reset on the main thread while no status thread runs; then the status thread's
+  audio::LocalDownloader downloader_;  // its own locks; see local_downloader.h
+  platform::WindowHandle window_ = 0;  // set by InitDevice under deviceMutex_, read by SetDevice under it
+
+  // The sound library's current device is one value for the whole process: selecting it and
+  // using it (SetDevice's sequence, creating a stream on it) happen under this lock, taken on the
+  // main thread and on the status thread. Recursive: Open runs SetDevice and then selects.
+  std::recursive_mutex deviceMutex_;
 
   std::thread statusThread_;
   std::mutex statusMutex_;
   std::condition_variable statusCv_;
   std::atomic<bool> statusInterrupt_{false};
 
+  // Wiring: set on the main thread while no song plays (the engine host's start and stop), called
+  // on the status thread.
   audio::PlayReportSink* reportSink_ = nullptr;
   std::function<void()> addPlayCount_;
   std::function<std::string()> memberNumber_;

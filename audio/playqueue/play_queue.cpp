@@ -6,7 +6,8 @@
 #include <memory>
 
 #include "settings/global.h"
-#include "audio/playqueue/album_picture.h"
+#include "media/picture/album_picture.h"
+#include "store/store_transaction.h"
 #include "audio/playqueue/play_queue_notices.h"
 #include "media/containers/tag_reader.h"
 #include "store/cppsqlite3_db.h"
@@ -46,7 +47,9 @@ PlayQueue::PlayQueue(CppSQLite3DB& store, Global& settings, PlayQueueEvent& even
       settings_(settings),
       events_(events),
       kind_(kind),
-      pictureDecoder_(decodeAlbumPicture),
+      pictureDecoder_([](const std::vector<std::uint8_t>& bytes, PlayPicture& image, std::uint32_t& color) {
+        return media::decodeAlbumPicture(bytes, image, color);
+      }),
       random_([] { return std::rand() & 0x7FFF; }) {}
 
 // ---- store access by list kind ----
@@ -189,6 +192,39 @@ PlayItem* PlayQueue::addSongs(const std::vector<SongListEntry>& songs) {
 }
 
 PlayItem* PlayQueue::addLocalFile(const std::string& path, bool insert, bool showErrors) {
+  bool added = false;
+  PlayItem* result = addOneLocalFile(path, insert, showErrors, added);
+  if (added) {
+    rebuildRows();
+    persistOrder();
+    if (shuffle()) refillPool(current_);
+  }
+  return result;
+}
+
+std::vector<PlayItem*> PlayQueue::addLocalFiles(const std::vector<std::string>& paths, bool insert, bool showErrors) {
+  std::vector<PlayItem*> results;
+  results.reserve(paths.size());
+  bool anyAdded = false;
+  // One transaction and one write of the order for the whole batch: per file, a folder of a
+  // thousand files would rewrite the order a thousand times.
+  StoreTransaction transaction(store_);
+  for (const std::string& path : paths) {
+    bool added = false;
+    results.push_back(addOneLocalFile(path, insert, showErrors, added));
+    anyAdded = anyAdded || added;
+  }
+  if (anyAdded) persistOrder();
+  transaction.commit();
+  if (anyAdded) {
+    rebuildRows();
+    if (shuffle()) refillPool(current_);
+  }
+  return results;
+}
+
+PlayItem* PlayQueue::addOneLocalFile(const std::string& path, bool insert, bool showErrors, bool& added) {
+  added = false;
   if (!settings_.allowDuplication_) {
     if (PlayItem* existing = storeFindByFile(path)) return existing;
   }
@@ -227,9 +263,7 @@ PlayItem* PlayQueue::addLocalFile(const std::string& path, bool insert, bool sho
   }
   if (insert) insertByAddType(stored, false);
   else order_.push_back(stored);
-  rebuildRows();
-  persistOrder();
-  if (shuffle()) refillPool(current_);
+  added = true;
   return stored;
 }
 
@@ -404,22 +438,22 @@ bool PlayQueue::removeSelected(bool cursorAllowed) {
     victims.push_back(rows_[cursor_].item);
   }
   bool removed = false;
-  store_.beginTransaction();
+  StoreTransaction transaction(store_);
   for (PlayItem* item : victims) {
     if (!storeRemove(item)) continue;  // still stored: it stays in the queue too
     takeOut(item);
     removed = true;
   }
-  store_.commitTransaction();
+  transaction.commit();
   rebuildRows();
   return removed;
 }
 
 bool PlayQueue::removeItem(PlayItem* item) {
   if (!item || indexOf(item) < 0) return false;
-  store_.beginTransaction();
+  StoreTransaction transaction(store_);
   bool removed = storeRemove(item);
-  store_.commitTransaction();
+  transaction.commit();
   if (removed) takeOut(item);
   rebuildRows();
   return removed;

@@ -53,6 +53,9 @@ public:
   // A local audio file. `insertByAddType`: placed as the PlayAddType setting says (else appended).
   // Notices only when `showErrors`. Returns the stored item, the existing one, or null.
   PlayItem* addLocalFile(const std::string& path, bool insertByAddType, bool showErrors);
+  // Many local files at once (the folder command): as addLocalFile for each, in one store
+  // transaction, with the order written and the rows rebuilt once. The result of each path.
+  std::vector<PlayItem*> addLocalFiles(const std::vector<std::string>& paths, bool insertByAddType, bool showErrors);
   // The last item of the queue order with this file path, or null.
   PlayItem* findByFilePath(const std::string& path) const;
 
@@ -116,6 +119,9 @@ public:
 private:
   std::vector<PlayItem*>& storeList() const;
   PlayItem* storeAdd(std::unique_ptr<PlayItem> item);
+  // One local file into the store and the queue order, without rows or order written; `added`
+  // tells whether a new item was stored.
+  PlayItem* addOneLocalFile(const std::string& path, bool insert, bool showErrors, bool& added);
   bool storeRemove(PlayItem* item);
   PlayItem* storeFindByFile(const std::string& path) const;
   PlayItem* storeFindByMediaId(const std::string& id) const;

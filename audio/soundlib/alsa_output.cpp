@@ -16,7 +16,8 @@ public:
     snd_pcm_drop(pcm_);
     snd_pcm_close(pcm_);
   }
-  bool write(const float* frames, int count) override {
+  bool write(const float* frames, int count, std::uint64_t generation) override {
+    if (generation != generation_) return true;  // mixed before a flush
     while (count > 0) {
       snd_pcm_sframes_t n = snd_pcm_writei(pcm_, frames, static_cast<snd_pcm_uframes_t>(count));
       if (n < 0) {
@@ -28,7 +29,8 @@ public:
     }
     return true;
   }
-  void flush() override {
+protected:
+  void dropQueued() override {
     snd_pcm_drop(pcm_);
     snd_pcm_prepare(pcm_);
   }

@@ -73,14 +73,39 @@ PushSource::~PushSource() {
 
 std::uint64_t PushSource::received() const {
   std::lock_guard lock(mutex_);
-  return data_.size();
+  return count();
+}
+
+bool PushSource::lend(std::shared_ptr<const std::uint8_t[]> block, std::uint64_t size) {
+  std::lock_guard lock(mutex_);
+  if (!block || creating_ || lent_ || size < data_.size() || (length_ > 0 && size < static_cast<std::uint64_t>(length_)))
+    return false;
+  // What the stream's creation read is the block's beginning: the block serves it from now on.
+  lentAvailable_ = data_.size();
+  lent_ = std::move(block);
+  lentSize_ = size;
+  std::vector<std::uint8_t>().swap(data_);
+  return true;
+}
+
+void PushSource::release() {
+  std::lock_guard lock(mutex_);
+  lent_.reset();
+  lentAvailable_ = 0;
+  std::vector<std::uint8_t>().swap(data_);
 }
 
 std::int64_t PushSource::push(const void* data, std::uint32_t length) {
   {
     std::lock_guard lock(mutex_);
     const auto* p = static_cast<const std::uint8_t*>(data);
-    data_.insert(data_.end(), p, p + length);
+    if (lent_) {
+      // Only the continuation of the lent block can be published without a copy.
+      if (p != lent_.get() + lentAvailable_ || lentAvailable_ + length > lentSize_) return -1;
+      lentAvailable_ += length;
+    } else {
+      data_.insert(data_.end(), p, p + length);
+    }
   }
   cv_.notify_all();
   return length;
@@ -110,13 +135,13 @@ int PushSource::readAt(std::uint64_t offset, std::uint8_t* buffer, int size) {
   // Afterwards reads wait for pushed data until the announced length has arrived.
   cv_.wait(lock, [&] {
     if (aborted_ || creating_ || dataEnded_) return true;
-    if (offset < data_.size()) return true;
-    return length_ > 0 && static_cast<std::int64_t>(data_.size()) >= length_;
+    if (offset < count()) return true;
+    return length_ > 0 && static_cast<std::int64_t>(count()) >= length_;
   });
   if (aborted_) return -1;
-  if (offset >= data_.size()) return 0;
-  int n = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(size), data_.size() - offset));
-  std::memcpy(buffer, data_.data() + offset, static_cast<size_t>(n));
+  if (offset >= count()) return 0;
+  int n = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(size), count() - offset));
+  std::memcpy(buffer, bytes() + offset, static_cast<size_t>(n));
   return n;
 }
 

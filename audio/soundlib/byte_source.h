@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ public:
   }
   void clearAbort() { aborted_ = false; }
   bool aborted() const { return aborted_; }
+  // Nothing reads any more (the stream is gone): memory held for reads can go now.
+  virtual void release() {}
 
 protected:
   virtual void wake() {}
@@ -78,7 +81,12 @@ public:
   std::int64_t push(const void* data, std::uint32_t length);
   // No more bytes will come (the download failed or ended early): reads past what arrived see the end.
   void endData();
+  // The caller lends the block it fills with the whole stream from byte 0 and keeps filling in order:
+  // from now on a push of the bytes that follow in that block only makes them readable, nothing is
+  // copied. The block is kept alive while lent.
+  bool lend(std::shared_ptr<const std::uint8_t[]> block, std::uint64_t size);
   std::uint64_t received() const;
+  void release() override;
 
 private:
   void wake() override {
@@ -91,8 +99,15 @@ private:
   std::atomic<bool> creating_{true};
   mutable std::mutex mutex_;
   std::condition_variable cv_;
+  // What arrived: data_ until a block is lent, then the lent block up to lentAvailable_ (all guarded
+  // by mutex_).
+  const std::uint8_t* bytes() const { return lent_ ? lent_.get() : data_.data(); }
+  std::uint64_t count() const { return lent_ ? lentAvailable_ : data_.size(); }
   std::vector<std::uint8_t> data_;
-  bool dataEnded_ = false;  // guarded by mutex_
+  std::shared_ptr<const std::uint8_t[]> lent_;
+  std::uint64_t lentSize_ = 0;
+  std::uint64_t lentAvailable_ = 0;
+  bool dataEnded_ = false;
 };
 
 }  // namespace soundlib

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "vexil/thread_name.h"
+
 namespace soundlib {
 namespace {
 constexpr int kDecodeChunk = 2048;                        // frames per decode step
@@ -24,7 +26,10 @@ void Channel::startDecoding() {
   if (decodeOnly_ || thread_.joinable()) return;
   ringFrames_ = kRingFrames;
   ring_.assign(ringFrames_ * kChannels, 0.0f);
-  thread_ = std::thread([this] { decodeLoop(); });
+  thread_ = std::thread([this] {
+    vexil::setThreadName("zm-decode");
+    decodeLoop();
+  });
 }
 
 void Channel::shutdown() {
@@ -35,8 +40,10 @@ void Channel::shutdown() {
   }
   cv_.notify_all();
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
-  // The decoder reads through the source: it goes first.
+  // The decoder reads through the source: it goes first. Then the source lets go of what it holds
+  // (a lent block goes back to its owner at once, not when the last handle on the channel goes).
   decoder_.reset();
+  source_->release();
 }
 
 void Channel::decodeLoop() {
@@ -62,9 +69,10 @@ void Channel::decodeLoop() {
       continue;
     }
     const int n = decoder_->read(chunk.data(), kDecodeChunk);
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (quit_) return;
     if (seekTo_) continue;  // decoded before the seek: stale
+    const bool wasEmpty = ringUsed() == 0;
     if (n > 0) {
       size_t at = static_cast<size_t>(ringWrite_ % ringFrames_);
       size_t first = std::min<size_t>(static_cast<size_t>(n), ringFrames_ - at);
@@ -75,7 +83,23 @@ void Channel::decodeLoop() {
     } else {
       decodeEnded_ = true;  // the end, or a source that failed: what was decoded still plays out
     }
+    lock.unlock();
+    // The mixer sleeps while its channels have nothing; it hears when this one has.
+    if (wasEmpty) {
+      std::lock_guard w(wakeMutex_);
+      if (wake_) wake_();
+    }
   }
+}
+
+bool Channel::ready() const {
+  std::lock_guard lock(mutex_);
+  return ringUsed() > 0 || (decodeEnded_ && !endReported_ && !seekTo_);
+}
+
+void Channel::setWake(std::function<void()> wake) {
+  std::lock_guard w(wakeMutex_);
+  wake_ = std::move(wake);
 }
 
 int Channel::pull(float* out, int count) {
@@ -117,7 +141,7 @@ void Channel::applyEffects(float* frames, int count) {
     chain[n++] = &e.filter;
   }
   if (n) PeakingFilter::processChain(chain, n, frames, count);
-  const float v = volume_;
+  const float v = volumeOutside_ ? 1.0f : volume_.load();
   if (v != 1.0f)
     for (int i = 0; i < count * kChannels; ++i) frames[i] *= v;
 }

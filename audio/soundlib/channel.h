@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -48,6 +49,10 @@ public:
 
   // Mixer side: takes up to `count` frames with effects and volume applied, without blocking.
   int pull(float* out, int count);
+  // Something to take: decoded frames, or the end to report.
+  bool ready() const;
+  // Called (from the decode thread) when the channel becomes ready; the device it plays on sets it.
+  void setWake(std::function<void()> wake);
   // True once, when everything was decoded and taken: the stream has ended.
   bool takeEnded();
 
@@ -59,6 +64,8 @@ public:
 
   void setVolume(float v) { volume_ = v; }
   float volume() const { return volume_; }
+  // The output applies this channel's volume itself (at the sound server): pull() leaves it out.
+  void setVolumeOutside(bool outside) { volumeOutside_ = outside; }
 
   Handle addEffect(Handle fx, int priority);
   bool removeEffect(Handle fx);
@@ -85,6 +92,9 @@ private:
   std::atomic<ChannelState> state_{ChannelState::Stopped};
   std::atomic<int> device_{0};
   std::atomic<float> volume_{1.0f};
+  std::atomic<bool> volumeOutside_{false};
+  std::mutex wakeMutex_;  // guards wake_; never held together with mutex_
+  std::function<void()> wake_;
 
   mutable std::mutex mutex_;
   std::condition_variable cv_;

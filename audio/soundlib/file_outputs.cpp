@@ -17,7 +17,7 @@ using Clock = std::chrono::steady_clock;
 // been heard, keeping about 40 ms queued like a real device.
 class NullOutput : public Output {
 public:
-  bool write(const float*, int count) override {
+  bool write(const float*, int count, std::uint64_t) override {
     const auto now = Clock::now();
     if (frames_ == 0 || now > due()) {  // first write, or after a pause: time starts again
       start_ = now;
@@ -28,7 +28,8 @@ public:
     if (wake > now) std::this_thread::sleep_until(wake);
     return true;
   }
-  void flush() override { frames_ = 0; }
+protected:
+  void dropQueued() override { frames_ = 0; }
 
 private:
   Clock::time_point due() const {
@@ -50,7 +51,8 @@ public:
     writeHeader();
     std::fclose(file_);
   }
-  bool write(const float* frames, int count) override {
+  bool write(const float* frames, int count, std::uint64_t generation) override {
+    if (generation != generation_) return true;  // mixed before a flush (a seek): never heard
     size_t n = std::fwrite(frames, kBytesPerFrame, static_cast<size_t>(count), file_);
     dataBytes_ += static_cast<std::uint32_t>(n * kBytesPerFrame);
     return n == static_cast<size_t>(count);

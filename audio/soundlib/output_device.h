@@ -1,6 +1,10 @@
 #pragma once
 // An initialised output device: its output and the mixer thread that takes audio from the streams
 // playing on it and writes it out, as fast as the output accepts.
+//
+// Threads: the mixer thread runs run(); the library's callers attach, detach, pause and flush from
+// theirs. mutex_ guards channels_, volumeChannel_, held_, quit_ and failed_; the output is called
+// without it (its own lock orders its calls).
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -22,15 +26,28 @@ public:
 
   int number() const { return number_; }
   void attach(const std::shared_ptr<Channel>& channel);
-  void detach(const Channel* channel);
+  // A channel that leaves while it was heard (playing, or paused with audio queued) takes its queued
+  // audio with it; one that ended by itself leaves its tail to play out.
+  void detach(const Channel* channel, bool wasHeard);
   std::vector<std::shared_ptr<Channel>> channels() const;
   void setStarted(bool started);
   bool started() const { return started_; }
-  void wake() { cv_.notify_all(); }
+  void wake();
+  // A channel stopped playing (pause): when nothing else plays, the output holds at once, keeping its
+  // queue for the resume.
+  void channelPaused();
+  // A channel moved its position: what is queued belongs to the old one.
+  void flush();
+  // The channel's volume changed; the output applies it itself when the channel is alone on it.
+  void volumeChanged(const Channel* channel);
+  // Frames of `channel` written out but not heard yet (known while it is alone on the device).
+  int queuedFrames(const Channel* channel);
 
 private:
   void run();
   bool anyPlaying() const;
+  bool anyReady() const;
+  void updateVolumeOwner();  // with mutex_ held
 
   const int number_;
   std::unique_ptr<Output> output_;
@@ -38,7 +55,9 @@ private:
   mutable std::mutex mutex_;
   std::condition_variable cv_;
   std::vector<std::shared_ptr<Channel>> channels_;
+  const Channel* volumeChannel_ = nullptr;  // the channel whose gain the output applies
   std::atomic<bool> started_{true};
+  bool held_ = true;  // outputs start held and are let go when something plays
   bool quit_ = false;
   bool failed_ = false;
   std::thread thread_;

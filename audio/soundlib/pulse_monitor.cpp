@@ -9,6 +9,9 @@ namespace soundlib {
 PulseMonitor::~PulseMonitor() {
   if (loop_) pa_threaded_mainloop_stop(loop_);
   if (context_) {
+    // Our own disconnect is not a lost server: no state callback, no "connection lost" line on quit.
+    pa_context_set_state_callback(context_, nullptr, nullptr);
+    pa_context_set_subscribe_callback(context_, nullptr, nullptr);
     pa_context_disconnect(context_);
     pa_context_unref(context_);
   }
@@ -102,6 +105,7 @@ std::unique_ptr<PulseMonitor> PulseMonitor::connect(const std::string& server, c
   m->onChange_ = std::move(onChange);
   m->loop_ = pa_threaded_mainloop_new();
   if (!m->loop_) return nullptr;
+  pa_threaded_mainloop_set_name(m->loop_, "zm-pulse-mon");
   m->context_ = pa_context_new(pa_threaded_mainloop_get_api(m->loop_), appName.c_str());
   if (!m->context_) return nullptr;
   pa_context_set_state_callback(m->context_, &PulseMonitor::onState, m.get());

@@ -416,6 +416,16 @@ std::int64_t SoundLibrary::streamPutFileData(Handle stream, const void* data, st
   return push->push(data, length);
 }
 
+bool SoundLibrary::streamLendBlock(Handle stream, std::shared_ptr<const std::uint8_t[]> block, std::uint64_t size) {
+  auto c = findChannel(stream);
+  if (!c) return false;
+  auto* push = dynamic_cast<PushSource*>(&c->source());
+  if (!push) return fail(kErrorNotAvailable);
+  if (!push->lend(std::move(block), size)) return fail(kErrorIllegalParam);
+  setError(kOk);
+  return true;
+}
+
 bool SoundLibrary::streamFree(Handle stream) {
   std::shared_ptr<Channel> c;
   std::shared_ptr<OutputDevice> out;
@@ -429,12 +439,20 @@ bool SoundLibrary::streamFree(Handle stream) {
     auto o = outputs_.find(c->device());
     if (o != outputs_.end() && !c->decodeOnly()) out = o->second;
   }
+  const ChannelState was = c->state();
   c->setState(ChannelState::Stopped);
   c->clearSyncs();
-  if (out) out->detach(c.get());
+  if (out) out->detach(c.get(), was == ChannelState::Playing || was == ChannelState::Paused);
   c->shutdown();
   setError(kOk);
   return true;
+}
+
+std::shared_ptr<OutputDevice> SoundLibrary::deviceOf(const Channel& c) {
+  if (c.decodeOnly()) return nullptr;
+  std::lock_guard lock(mutex_);
+  auto it = outputs_.find(c.device());
+  return it == outputs_.end() ? nullptr : it->second;
 }
 
 void SoundLibrary::channelFinished(const std::shared_ptr<Channel>& channel) {
@@ -469,6 +487,7 @@ bool SoundLibrary::channelPause(Handle h) {
   if (!c) return false;
   if (c->state() != ChannelState::Playing) return fail(kErrorNotPlaying);
   c->setState(ChannelState::Paused);
+  if (auto out = deviceOf(*c)) out->channelPaused();
   setError(kOk);
   return true;
 }
@@ -497,13 +516,19 @@ std::int64_t SoundLibrary::channelGetPosition(Handle h) {
   auto c = findChannel(h);
   if (!c) return -1;
   setError(kOk);
-  return c->positionFrames() * kBytesPerFrame;
+  std::int64_t frames = c->positionFrames();
+  // The position is what is heard: frames taken from the stream but still queued at the output are not.
+  if (c->state() == ChannelState::Playing || c->state() == ChannelState::Paused)
+    if (auto out = deviceOf(*c)) frames = std::max<std::int64_t>(0, frames - out->queuedFrames(c.get()));
+  return frames * kBytesPerFrame;
 }
 
 bool SoundLibrary::channelSetPosition(Handle h, std::int64_t bytes) {
   auto c = findChannel(h);
   if (!c) return false;
   if (!c->seek(bytes / kBytesPerFrame)) return fail(kErrorPosition);
+  // What the server still holds is of the old position: a seek is heard at once.
+  if (auto out = deviceOf(*c)) out->flush();
   setError(kOk);
   return true;
 }
@@ -540,6 +565,7 @@ bool SoundLibrary::channelSetAttribute(Handle h, Attribute attribute, float valu
   if (!c) return false;
   if (attribute != Attribute::Volume || !std::isfinite(value)) return fail(kErrorIllegalType);
   c->setVolume(std::max(0.0f, value));
+  if (auto out = deviceOf(*c)) out->volumeChanged(c.get());
   setError(kOk);
   return true;
 }
@@ -571,7 +597,7 @@ bool SoundLibrary::channelSetDevice(Handle h, int device) {
     auto old = outputs_.find(c->device());
     if (old != outputs_.end()) from = old->second;
   }
-  if (from) from->detach(c.get());
+  if (from) from->detach(c.get(), c->state() == ChannelState::Playing || c->state() == ChannelState::Paused);
   c->setDevice(device);
   to->attach(c);
   setError(kOk);

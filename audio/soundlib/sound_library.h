@@ -140,6 +140,10 @@ public:
                           std::uint32_t flags);
   // Bytes taken (all of them), or -1. A length of kFileDataEnd ends the stream's data instead.
   std::int64_t streamPutFileData(Handle stream, const void* data, std::uint32_t length);
+  // Buffered push without copies: the caller lends the block it fills with the whole file from byte 0,
+  // in order. Later pushes of the bytes that follow in that block only make them readable. The library
+  // keeps the block alive until the stream is freed.
+  bool streamLendBlock(Handle stream, std::shared_ptr<const std::uint8_t[]> block, std::uint64_t size);
   bool streamFree(Handle stream);
 
   bool channelPlay(Handle channel, bool restart);
@@ -171,6 +175,7 @@ private:
   std::shared_ptr<Channel> findChannel(Handle h);
   Handle addChannel(std::shared_ptr<Channel> channel, std::uint32_t flags);
   void channelFinished(const std::shared_ptr<Channel>& channel);  // from a mixer thread
+  std::shared_ptr<OutputDevice> deviceOf(const Channel& channel);  // null for decode-only or no device
   void onSinksChanged();
   bool freeDevice(int number);
   bool deviceReady(std::uint32_t flags);

@@ -1,25 +1,33 @@
 // Figures of the audio path: click to first sample of a loopback stream against its floor, equaliser
-// throughput against real time, CPU time per minute of steady playback of a 320 kbit/s MP3.
+// throughput against real time, and the CPU cost of steady playback (this process plus the sound
+// server) against mpv's on the same private PulseAudio daemon in the same run.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
-#include <sys/resource.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "audio/engine/audio_volume.h"
 #include "audio/engine/local_player.h"
 #include "audio/soundlib/parametric_eq.h"
 #include "audio/soundlib/sound_library.h"
 #include "net/io_service_pool.h"
+#include "settings/global.h"
+#include "support/pulse_fixture.h"
 #include "support/temp_dir.h"
 
 using Clock = std::chrono::steady_clock;
@@ -27,13 +35,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string makeMp3(const std::string& path, double seconds) {
-  char cmd[512];
+// Music-like material: a few tones that move, and a little noise, so the encoders work as on songs.
+bool makeSong(const std::string& path, double seconds, const std::string& codec) {
+  char cmd[1024];
   std::snprintf(cmd, sizeof cmd,
-                "ffmpeg -nostdin -v error -y -f lavfi -i 'sine=frequency=440:sample_rate=44100:duration=%g' "
-                "-ac 2 -b:a 320k '%s'",
-                seconds, path.c_str());
-  if (std::system(cmd) != 0) return {};
+                "ffmpeg -nostdin -v error -y -f lavfi -i "
+                "'aevalsrc=0.3*sin(2*PI*(220+40*sin(t/3))*t)+0.2*sin(2*PI*660*t)*sin(t)+0.05*(random(0)-0.5)|"
+                "0.3*sin(2*PI*(330+30*sin(t/2))*t)+0.2*sin(2*PI*880*t)*cos(t)+0.05*(random(1)-0.5):s=44100:d=%g' "
+                "%s '%s'",
+                seconds, codec.c_str(), path.c_str());
+  return std::system(cmd) == 0;
+}
+
+std::string readAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -113,8 +127,8 @@ double firstFrameMs(const std::string& path) {
 
 void BM_ClickToFirstSample(benchmark::State& state) {
   testsupport::TempDir dir;
-  const std::string mp3 = makeMp3(dir.file("song.mp3"), 20);
-  LoopbackServer server(mp3);
+  makeSong(dir.file("song.mp3"), 20, "-b:a 320k");
+  LoopbackServer server(readAll(dir.file("song.mp3")));
   IoServicePool::instance().initialize();
   IoServicePool::instance().start();
   soundlib::SoundLibrary lib(soundlib::OutputConfig::of(soundlib::OutputKind::Null));
@@ -130,7 +144,7 @@ void BM_ClickToFirstSample(benchmark::State& state) {
     player.open(&item, true);
     player.Start();
     // The first sample is handed to the output when the position first moves.
-    while (lib.channelGetPosition(player.stream()) <= 0) std::this_thread::sleep_for(200us);
+    while (lib.channelGetPosition(player.stream()) <= 0) std::this_thread::sleep_for(100us);
     clickMs += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     player.Stop();
     floorMs += firstByteMs(server.port()) + firstFrameMs(dir.file("song.mp3"));
@@ -145,56 +159,145 @@ void BM_ClickToFirstSample(benchmark::State& state) {
 BENCHMARK(BM_ClickToFirstSample)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_EqualiserThroughput(benchmark::State& state) {
-  std::vector<soundlib::PeakingFilter> bands;
+  // The "Rock" preset through ten bands, as a stream's effects run them.
   const int centres[] = {63, 125, 250, 500, 1000, 2000, 4000, 8000, 12500, 16000};
-  for (int c : centres) {
-    bands.emplace_back();
-    bands.back().set(soundlib::ParamEq{static_cast<float>(c), 18, 3});
+  const int rock[] = {3, 4, 2, -4, -2, 2, 2, 3, 3, 5};
+  std::vector<soundlib::PeakingFilter> bands(10);
+  std::vector<soundlib::PeakingFilter*> chain;
+  for (int i = 0; i < 10; ++i) {
+    bands[static_cast<size_t>(i)].set(soundlib::ParamEq{static_cast<float>(centres[i]), 18, rock[i] * 10.0f / 12});
+    chain.push_back(&bands[static_cast<size_t>(i)]);
   }
-  std::vector<float> second(44100 * 2);
-  for (size_t i = 0; i < second.size(); ++i) second[i] = static_cast<float>(std::sin(i * 0.01) * 0.5);
+  std::vector<float> source(44100 * 2);
+  for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<float>(std::sin(static_cast<double>(i) * 0.01) * 0.5);
+  std::vector<float> work(source.size());
   std::int64_t frames = 0;
   for (auto _ : state) {
-    for (auto& b : bands) b.process(second.data(), 44100);
-    benchmark::DoNotOptimize(second.data());
+    // A fresh second of audio each round: filtering the same buffer again and again lets it drift.
+    std::copy(source.begin(), source.end(), work.begin());
+    soundlib::PeakingFilter::processChain(chain.data(), static_cast<int>(chain.size()), work.data(), 44100);
+    benchmark::DoNotOptimize(work.data());
     frames += 44100;
   }
+  for (float x : work)
+    if (!std::isfinite(x)) state.SkipWithError("the filtered audio is not finite");
   state.counters["x_realtime"] =
       benchmark::Counter(static_cast<double>(frames) / 44100.0, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_EqualiserThroughput)->Unit(benchmark::kMillisecond);
 
-double cpuSeconds() {
-  rusage u{};
-  ::getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+// CPU seconds (user + system) a process has used, from /proc; -1 when it is gone.
+double cpuOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::string f;
+  double utime = 0, stime = 0;
+  for (int i = 3; fields >> f; ++i) {
+    if (i == 14) utime = std::atof(f.c_str());
+    if (i == 15) {
+      stime = std::atof(f.c_str());
+      break;
+    }
+  }
+  return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-void BM_SteadyPlaybackCpu(benchmark::State& state) {
-  testsupport::TempDir dir;
-  makeMp3(dir.file("song.mp3"), 15);
-  soundlib::SoundLibrary lib(soundlib::OutputConfig::of(soundlib::OutputKind::Null));
+pid_t daemonPid(const testsupport::PulseDaemon& pulse) {
+  std::string out;
+  pulse.run("info", &out);  // makes sure it answers
+  FILE* p = ::popen(("pgrep -o -f -- '" + pulse.server().substr(5) + "'").c_str(), "r");
+  if (!p) return -1;
+  char buf[64] = {};
+  const bool got = std::fgets(buf, sizeof buf, p) != nullptr;
+  ::pclose(p);
+  return got ? static_cast<pid_t>(std::atoi(buf)) : -1;
+}
+
+struct Cost {
+  double client = 0, server = 0;  // CPU seconds per minute of music
+  double total() const { return client + server; }
+};
+
+constexpr auto kWarmUp = 2s;
+constexpr auto kWindow = 20s;
+
+Cost measure(pid_t client, pid_t server) {
+  std::this_thread::sleep_for(kWarmUp);
+  const double c0 = cpuOf(client), s0 = cpuOf(server);
+  const auto t0 = Clock::now();
+  std::this_thread::sleep_for(kWindow);
+  const double minutes = std::chrono::duration<double>(Clock::now() - t0).count() / 60.0;
+  return {(cpuOf(client) - c0) / minutes, (cpuOf(server) - s0) / minutes};
+}
+
+Cost ourCost(const testsupport::PulseDaemon& pulse, pid_t server, const std::string& file) {
+  soundlib::SoundLibrary lib(soundlib::OutputConfig::pulse(pulse.server()));
   LocalPlayer player(lib);
   player.InitDevice(0);
-  double perMinute = 0;
-  for (auto _ : state) {
-    PlayItem item;
-    item.fileURI_ = dir.file("song.mp3");
-    player.open(&item, true);
-    player.Start();
-    std::this_thread::sleep_for(1s);  // past the start-up fill
-    const double c0 = cpuSeconds();
-    const auto t0 = Clock::now();
-    std::this_thread::sleep_for(10s);
-    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-    perMinute = (cpuSeconds() - c0) / wall * 60.0;
-    player.Stop();
-  }
-  state.counters["cpu_s_per_min"] = perMinute;
-  std::printf("steady playback of a 320 kbit/s MP3: %.3f CPU seconds per minute\n", perMinute);
+  Global::instance().eqMode_ = 12;  // "Rock"
+  PlayItem item;
+  item.fileURI_ = file;
+  player.open(&item, true);
+  player.Start();
+  const Cost c = measure(::getpid(), server);
+  player.Stop();
+  return c;
 }
-BENCHMARK(BM_SteadyPlaybackCpu)->Iterations(1)->Unit(benchmark::kSecond);
+
+Cost mpvCost(const testsupport::PulseDaemon& pulse, pid_t server, const std::string& file) {
+  std::vector<std::string> args = {"mpv", "--no-config", "--no-video", "--really-quiet", "--ao=pulse", file};
+  std::vector<std::string> env = {"PULSE_SERVER=" + pulse.server(), "HOME=/tmp", "PATH=/usr/bin:/bin"};
+  std::vector<char*> argv, envp;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, "mpv", nullptr, nullptr, argv.data(), envp.data()) != 0) return {-1, -1};
+  const Cost c = measure(pid, server);
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+  return c;
+}
+
+bool haveMpv() { return std::system("command -v mpv >/dev/null 2>&1") == 0; }
+
+// Steady playback of a song on a PulseAudio null sink (paced in real time), the equaliser on a preset:
+// this process and the sound server against mpv and the same server, one after the other in one run.
+void BM_PlaybackCostVersusMpv(benchmark::State& state) {
+  testsupport::TempDir dir;
+  const bool flac = state.range(0) == 1;
+  const std::string file = dir.file(flac ? "song.flac" : "song.mp3");
+  if (!makeSong(file, 60, flac ? "" : "-b:a 320k")) {
+    state.SkipWithError("ffmpeg could not make the song");
+    return;
+  }
+  testsupport::PulseDaemon pulse({"bench"});
+  const pid_t server = daemonPid(pulse);
+  if (!pulse.ready() || server <= 0) {
+    state.SkipWithError("no private PulseAudio daemon");
+    return;
+  }
+  for (auto _ : state) {
+    const Cost ours = ourCost(pulse, server, file);
+    std::printf("%s, EQ Rock: this engine %.3f + server %.3f = %.3f CPU s per minute of music\n",
+                flac ? "FLAC" : "MP3 320 kbit/s", ours.client, ours.server, ours.total());
+    state.counters["ours_s_per_min"] = ours.total();
+    if (!haveMpv()) {
+      std::printf("  mpv is not installed: no ratio\n");
+      continue;
+    }
+    const Cost mpv = mpvCost(pulse, server, file);
+    std::printf("  mpv %.3f + server %.3f = %.3f; ratio %.2f (goal 0.35 or less)\n", mpv.client, mpv.server,
+                mpv.total(), ours.total() / mpv.total());
+    state.counters["mpv_s_per_min"] = mpv.total();
+    state.counters["ratio"] = ours.total() / mpv.total();
+  }
+}
+BENCHMARK(BM_PlaybackCostVersusMpv)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

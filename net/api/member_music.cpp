@@ -29,6 +29,21 @@ std::string join(const std::vector<std::string>& items, char separator) {
   return out;
 }
 
+// Every "&nbsp;" as a blank (album titles arrive with them). Built anew rather than replaced in
+// place, which also keeps GCC's overlap check quiet.
+std::string withBlanks(const std::string& text) {
+  static const std::string entity = "&nbsp;";
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  for (std::size_t at; (at = text.find(entity, pos)) != std::string::npos; pos = at + entity.size()) {
+    out.append(text, pos, at - pos);
+    out += ' ';
+  }
+  out.append(text, pos, std::string::npos);
+  return out;
+}
+
 int toInt(const std::string& text) {
   try {
     return text.empty() ? 0 : std::stoi(text);
@@ -85,9 +100,7 @@ MyAlbumsResult requestMyAlbums() {
   ApiResult r = call(endpoints::kMyAlbums, request, out);
   if (r.status == 200 && r.parsed && out.code == "0") {
     for (const ApiRecord& row : r.answer.rows()) {
-      std::string title = row.text("MA_TITLE");
-      for (std::size_t at; (at = title.find("&nbsp;")) != std::string::npos;) title.replace(at, 6, " ");
-      out.albums.emplace_back(row.text("MA_ID"), std::move(title));
+      out.albums.emplace_back(row.text("MA_ID"), withBlanks(row.text("MA_TITLE")));
     }
   }
   return out;

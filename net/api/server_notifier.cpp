@@ -4,6 +4,7 @@
 
 #include "net/api_answer.h"
 #include "net/api_call.h"
+#include "net/blocking_requests.h"
 #include "net/http_client.h"
 #include "vexil/log.h"
 
@@ -22,6 +23,35 @@ ServerNotifier::~ServerNotifier() {
     wake_.notify_all();
     thread_.join();
   }
+}
+
+bool ServerNotifier::waitUntilSent(std::chrono::milliseconds budget) {
+  std::unique_lock lock(mutex_);
+  return wake_.wait_for(lock, budget, [this] { return queue_.empty() && !sending_; });
+}
+
+void ServerNotifier::stop() {
+  std::jthread thread;
+  {
+    std::lock_guard lock(mutex_);
+    thread = std::move(thread_);
+  }
+  if (thread.joinable()) {
+    thread.request_stop();
+    wake_.notify_all();
+    thread.join();
+  }
+  std::deque<StreamReport> left;
+  {
+    std::lock_guard lock(mutex_);
+    left.swap(queue_);
+  }
+  for (const auto& report : left) logUnsent(report);
+}
+
+void ServerNotifier::logUnsent(const StreamReport& report) {
+  vexil::log("ServerNotifier::stop report not sent: kind=%d, source=%d, unm=%s, xgnm=%s", report.kind, report.source,
+             report.text1.c_str(), report.text2.c_str());
 }
 
 void ServerNotifier::notifyFullStreamLog(int source, const std::string& uno, const std::string& mediaId) {
@@ -67,16 +97,20 @@ void ServerNotifier::run(std::stop_token stop) {
     StreamReport report;
     {
       std::unique_lock lock(mutex_);
-      // An empty queue is looked at again every 100 ms, or at once when a report arrives.
-      if (!wake_.wait_for(lock, stop, std::chrono::milliseconds(100), [this] { return !queue_.empty(); }))
-        continue;
+      // Sleeps until a report arrives or the sender is asked to stop.
+      if (!wake_.wait(lock, stop, [this] { return !queue_.empty(); })) continue;
       report = std::move(queue_.front());
       queue_.pop_front();
       sending_ = true;
     }
-    send(report);
-    std::lock_guard lock(mutex_);
-    sending_ = false;
+    const int status = send(report);
+    // A report cut off by quitting is not lost silently.
+    if (status != 200 && net::blockingRequestsCancelled()) logUnsent(report);
+    {
+      std::lock_guard lock(mutex_);
+      sending_ = false;
+    }
+    wake_.notify_all();
   }
 }
 
@@ -116,40 +150,40 @@ bool ServerNotifier::usageNoticeFromAnswer(const std::string& url, const std::st
   return false;
 }
 
-void ServerNotifier::send(const StreamReport& report) {
+int ServerNotifier::send(const StreamReport& report) {
   // The session key is made now, when the report goes out, not when it was queued.
   switch (report.kind) {
     case StreamReport::StreamCount: {
       ApiRequest request(CommonParameters::current(true), true, false);
       request.add("unm", report.text1).add("xgnm", report.text2).add("axnm", report.text3).add("xxnm", report.text4);
       request.add("stmf", report.text5);
-      callApi(endpoints::kStreamCount, request);
-      break;
+      return callApi(endpoints::kStreamCount, request).status;
     }
     case StreamReport::FullPlay: {
       ApiRequest request(CommonParameters::current(true), true, false);
       request.add("unm", report.text1).add("xgnm", report.text2);
-      callApi(endpoints::kFullStreamLog, request);
-      break;
+      return callApi(endpoints::kFullStreamLog, request).status;
     }
     case StreamReport::PlayLog: {
       ApiRequest request(CommonParameters::current(true), true, false);
       request.add("LOG_PARAM", report.text5);
       const std::string url = endpointUrl(endpoints::kStreamLog);
       std::string body;
-      if (httpPost(url, request.body(), body) != 200) break;
+      const int status = httpPost(url, request.body(), body);
+      if (status != 200) return status;
       UsageNotice notice;
-      if (!usageNoticeFromAnswer(url, body, notice)) break;
+      if (!usageNoticeFromAnswer(url, body, notice)) return status;
       NoticeReceiver receiver;
       {
         std::lock_guard lock(mutex_);
         receiver = report.source == StreamReport::Music ? musicReceiver_ : videoReceiver_;
       }
       if (receiver) receiver(notice);
-      break;
+      return status;
     }
     default:
       vexil::log("ServerNotifier::send unknown report kind %d", report.kind);
+      return 0;
   }
 }
 

@@ -3,6 +3,7 @@
 // thread posts them to the service, one after another in queue order, so a slow or failing
 // request delays the ones behind it but never reorders them. Only the play log's answer is read:
 // it may carry a usage notice, which goes to the player that queued the report.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -70,15 +71,27 @@ public:
   // True once every queued report has been sent (or dropped after its retries).
   bool idle() const;
 
+  // Quitting, first step: waits until every queued report has gone out, at most `budget`; true
+  // when they all went.
+  bool waitUntilSent(std::chrono::milliseconds budget);
+  // Quitting, last step (after the blocking requests were cut off, see net/blocking_requests.h):
+  // stops and joins the sender; each report that did not go out is logged. Reports queued later
+  // start the sender again.
+  void stop();
+
   // The usage notice of a play log answer body, if it has one; `url` is for the log lines.
   static bool usageNoticeFromAnswer(const std::string& url, const std::string& body, UsageNotice& notice);
 
 private:
   void run(std::stop_token stop);
-  void send(const StreamReport& report);
+  // The HTTP status of the report's request (520: not delivered).
+  int send(const StreamReport& report);
+  static void logUnsent(const StreamReport& report);
 
+  // Queue, sending flag and receivers: guarded by `mutex_` (queued from the trackers' threads,
+  // taken by the sender thread, receivers set on the main thread).
   mutable std::mutex mutex_;
-  std::condition_variable_any wake_;
+  std::condition_variable_any wake_;  // a report was queued, or the sender went idle
   std::deque<StreamReport> queue_;
   bool sending_ = false;
   NoticeReceiver musicReceiver_, videoReceiver_;

@@ -11,7 +11,6 @@ std::string startKind(bool storeNewlyCreated, bool autorun) {
 }
 
 int sendStartStatistics(CppSQLite3DB& db, const std::string& kind, const std::string& memberId) {
-  db.changeUser(memberId);
   const std::string uno = memberId.empty() ? std::string() : db.uno_;
   ApiRequest request(endpoints::kStatistics);
   // The statistics data arrives already encoded from the store.

@@ -11,9 +11,11 @@ namespace net::api {
 // system's autostart, else "20".
 std::string startKind(bool storeNewlyCreated, bool autorun);
 
-// Sends the report for this start. `memberId` is the signed-in member's id, empty for a guest:
-// the store is switched to that user first. Delivered: the stored starts are deleted;
-// otherwise this start is stored and starts older than 24 hours are dropped. Returns the status.
+// Sends the report for this start. `memberId` is the signed-in member's id, empty for a guest.
+// The caller has switched the store to that user and published the session values (the request's
+// session key is made from them: a start with nobody signed in must not carry the key of the
+// member stored last). Delivered: the stored starts are deleted; otherwise this start is stored
+// and starts older than 24 hours are dropped. Returns the status.
 int sendStartStatistics(CppSQLite3DB& db, const std::string& kind, const std::string& memberId);
 
 }  // namespace net::api

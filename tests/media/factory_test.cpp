@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 #include "media/containers/container_factory.h"
 #include "media/containers/flac_container.h"
 #include "media/containers/mp3_container.h"
@@ -40,7 +43,13 @@ INSTANTIATE_TEST_SUITE_P(
                       // The query part of an address is not part of the name.
                       Case{"http://h/v.mp4?id=1&q=x.mp3", "", "MP4Container"},
                       Case{"http://h/a.mp3?x", "", "MP3Container"}, Case{"http://h/a?x.mp3", "", ""},
-                      Case{"/m/flac", "", "FLACContainer"}));
+                      Case{"/m/flac", "", "FLACContainer"}),
+    // "3_m_a_wav": the case's number, then its path with every other character as "_".
+    [](const auto& info) {
+      std::string name = std::to_string(info.index) + "_";
+      for (const char* p = info.param.path; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      return name;
+    });
 
 TEST(ContainerFactory, HttpPathsComeBackUnopenedForPushMode) {
   auto c = media::createContainer("http://127.0.0.1/v.mp4?token=1", "video/mp4");

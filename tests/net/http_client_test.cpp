@@ -2,8 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
+#include <atomic>
+#include <thread>
 #include <future>
+#include <mutex>
+#include <vector>
 
+#include "net/blocking_requests.h"
 #include "net/http_client.h"
 #include "net/request_head.h"
 #include "net/url.h"
@@ -61,6 +67,89 @@ TEST_F(HttpClientTest, PostSendsFormWithServiceHeadersAndReturnsStatusAndBody) {
   EXPECT_NE(sent.find("\r\nReferer: web.test:8080/player/fPlayer\r\n"), std::string::npos) << sent;
   EXPECT_NE(sent.find("\r\nContent-Type: application/x-www-form-urlencoded\r\n"), std::string::npos) << sent;
   EXPECT_EQ(sent.substr(sent.size() - body.size()), body);
+}
+
+// A server that would speak HTTP/2 (offered by ALPN) still gets HTTP/1.1 requests with
+// "Connection: close": the service only speaks HTTP/1.x.
+TEST_F(HttpClientTest, RequestsStayOnHttp11WhenTheServerOffersHttp2) {
+  const auto& m = nettest::TlsMaterial::shared();
+  nettest::TrustedCa trust(m.caCert);
+  std::mutex mutex;
+  std::vector<std::string> requests, offered;
+  LoopbackServer server(
+      [&](Connection& c) {
+        std::string r = readRequest(c);
+        c.write(answer(200, "OK", "fine"));
+        std::lock_guard lock(mutex);
+        requests.push_back(std::move(r));
+      },
+      m.serverCert, m.serverKey);
+  SSL_CTX_set_alpn_select_cb(
+      server.tls()->native_handle(),
+      [](SSL*, const unsigned char** out, unsigned char* outLen, const unsigned char* in, unsigned inLen, void* arg) {
+        auto& list = *static_cast<std::vector<std::string>*>(arg);
+        for (unsigned i = 0; i < inLen; i += 1u + in[i]) {
+          list.emplace_back(reinterpret_cast<const char*>(in + i + 1), in[i]);
+          if (list.back() == "h2") {
+            *out = in + i + 1;
+            *outLen = in[i];
+            return SSL_TLSEXT_ERR_OK;
+          }
+        }
+        return SSL_TLSEXT_ERR_NOACK;
+      },
+      &offered);
+  const std::string url = "https://127.0.0.1:" + server.port() + "/pcplayer/x.json";
+  std::string response;
+  EXPECT_EQ(httpPost(url, "a=1", response), 200);
+  EXPECT_EQ(httpGet(url, response), 200);
+  EXPECT_EQ(response, "fine");
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(std::count(offered.begin(), offered.end(), "h2"), 0);
+  ASSERT_EQ(requests.size(), 2u);
+  for (const auto& r : requests) {
+    EXPECT_NE(r.find(" HTTP/1.1\r\n"), std::string::npos) << r;
+    EXPECT_NE(r.find("\r\nConnection: close\r\n"), std::string::npos) << r;
+  }
+}
+
+// Quitting cuts off a request in its attempts at once, and later requests fail without
+// connecting, until requests are allowed again.
+TEST_F(HttpClientTest, CutOffEndsARequestInFlightAtOnceAndRefusesLaterOnes) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> heard{0};
+  LoopbackServer hanging([&](Connection& c) {
+    readRequest(c);
+    ++heard;
+    released.wait();  // never answers while the test runs
+  });
+  const std::string url = "http://127.0.0.1:" + hanging.port() + "/pcplayer/x.json";
+  auto inFlight = std::async(std::launch::async, [&] {
+    std::string response;
+    return httpPost(url, "a=1", response);
+  });
+  while (heard == 0) std::this_thread::sleep_for(5ms);
+  const auto start = std::chrono::steady_clock::now();
+  net::cancelBlockingRequests();
+  ASSERT_EQ(inFlight.wait_for(2s), std::future_status::ready) << "the request was not cut off";
+  EXPECT_EQ(inFlight.get(), 520);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+
+  std::string response;
+  const int acceptedBefore = hanging.accepted();
+  EXPECT_EQ(httpPost(url, "a=1", response), 520);
+  EXPECT_EQ(httpGet(url, response), 520);
+  EXPECT_EQ(hanging.accepted(), acceptedBefore) << "a cut-off request still connected";
+  release.set_value();
+
+  net::allowBlockingRequests();
+  LoopbackServer answering([&](Connection& c) {
+    readRequest(c);
+    c.write(answer(200, "OK", "again"));
+  });
+  EXPECT_EQ(httpPost("http://127.0.0.1:" + answering.port() + "/x", "a=1", response), 200);
+  EXPECT_EQ(response, "again");
 }
 
 TEST_F(HttpClientTest, PostReturnsOtherStatusesUnchangedAndNeverFollowsRedirects) {
@@ -188,15 +277,18 @@ TEST(RequestHeadTest, EveryWriterFollowsTheOneTemplate) {
   EXPECT_EQ(net::RequestHead::download("/f.flac", "down.test", "8080").text(),
             "GET /f.flac HTTP/1.1\r\nAccept: text / html, application / xhtml + xml, */*\r\n" + expand("6.1") +
                 "Connection: close\r\n\r\n");
-  EXPECT_EQ(net::RequestHead::videoSource("/v.mp4", "down.test", "8080", 5000000000LL, 5000000999LL).text(),
-            "GET /v.mp4 HTTP/1.1\r\n" + accept + expand("6.1") +
-                "Range: bytes=5000000000-5000000999\r\nConnection: close\r\n\r\n");
-  EXPECT_EQ(net::RequestHead::videoSource("/v.mp4", "down.test", "8080", 0, std::nullopt).text(),
-            "GET /v.mp4 HTTP/1.1\r\n" + accept + expand("6.1") + "Range: bytes=0-\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(net::RequestHead::videoSource("/v.mp4", "down.test", "8080", std::nullopt).text(),
+            "GET /v.mp4 HTTP/1.1\r\n" + accept + expand("6.1") + "Connection: close\r\n\r\n");
+  EXPECT_EQ(net::RequestHead::videoSource("/v.mp4", "down.test", "8080", 5000000000LL).text(),
+            "GET /v.mp4 HTTP/1.1\r\n" + accept + expand("6.1") + "Range: bytes=5000000000-\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(net::RequestHead::videoSource("/v.mp4", "down.test", "8080", 7340032, true).text(),
+            "GET /v.mp4 HTTP/1.1\r\nAccept: text / html, application / xhtml + xml, */*\r\n" + expand("6.1") +
+                "Range: bytes=7340032-\r\nConnection: close\r\n\r\n");
+  // The upload's length and type come after "Connection: close", length first.
   EXPECT_EQ(net::RequestHead::crashLogUpload("down.test", "8080", net::kCrashLogBoundary, 321).text(),
             "POST /pcplayer/etc/crashLog.json HTTP/1.1\r\n" + accept + expand("6.1") +
-                "Content-Type: multipart/form-data; boundary=----WebKitFormBoundarygT1YjtO2xZK2MqAf\r\n"
-                "Content-Length: 321\r\nConnection: close\r\n\r\n");
+                "Connection: close\r\nContent-Length: 321\r\n"
+                "Content-Type: multipart/form-data; boundary=----WebKitFormBoundarygT1YjtO2xZK2MqAf\r\n\r\n");
   Global::instance().webHost_ = old;
 }
 

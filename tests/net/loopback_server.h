@@ -126,6 +126,8 @@ public:
 
   std::string port() const { return std::to_string(acceptor_.local_endpoint().port()); }
   int accepted() const { return accepted_; }
+  // The TLS context (null for plain TCP), e.g. to offer protocols by ALPN before a client comes.
+  boost::asio::ssl::context* tls() const { return tls_.get(); }
 
 private:
   void acceptLoop() {

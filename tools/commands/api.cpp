@@ -25,8 +25,7 @@ net::ApiEndpoint endpointFor(const std::string& path) {
 
 int runApi(const tool::Args& args) {
   if (args.empty() || args[0].empty() || args[0][0] != '/') {
-    std::fprintf(stderr, "usage: api PATH [key=value...]   (PATH starts with /)\n");
-    return 2;
+    return tool::usage("api");
   }
   tool::initEnvironment();
   const net::ApiEndpoint endpoint = endpointFor(args[0]);
@@ -48,6 +47,6 @@ int runApi(const tool::Args& args) {
   return status == 200 ? 0 : 1;
 }
 
-tool::Registrar api{"api", "api PATH [key=value...]  post one service request and print the answer", &runApi};
+tool::Registrar api{"api", "api PATH [key=value...]  post one service request (PATH starts with /) and print the answer", &runApi};
 
 }  // namespace

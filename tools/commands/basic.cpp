@@ -28,8 +28,7 @@ int runVersion(const tool::Args& args) {
 // not be running, as it rewrites the whole file when it ends).
 int runSettingsSet(const tool::Args& args) {
   if (args.size() != 4) {
-    std::fprintf(stderr, "usage: zemyo-tool settings set SECTION KEY VALUE\n");
-    return 2;
+    return tool::usage("settings");
   }
   const auto paths = platform::Paths::current();
   paths.createFolders();

@@ -57,8 +57,7 @@ int runDb(const tool::Args& args) {
   CppSQLite3DB db;
   if (!args.empty() && args[0] == "check") return runCheck(db, args);
   if (!args.empty() && args[0] == "list") return runList(db, args);
-  std::fprintf(stderr, "usage: zemyo-tool db check|list [DATABASE]\n");
-  return 2;
+  return tool::usage("db");
 }
 
 tool::Registrar db{

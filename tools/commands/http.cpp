@@ -16,8 +16,7 @@ namespace {
 
 int runGet(const tool::Args& args) {
   if (args.size() < 2 || (args.size() == 4 && args[2] != "-o") || args.size() == 3 || args.size() > 4) {
-    std::fprintf(stderr, "usage: http get URL [-o FILE]\n");
-    return 2;
+    return tool::usage("http");
   }
   std::string body;
   const int status = httpGet(args[1], body);
@@ -61,8 +60,7 @@ public:
 
 int runStream(const tool::Args& args) {
   if (args.size() != 2) {
-    std::fprintf(stderr, "usage: http stream URL\n");
-    return 2;
+    return tool::usage("http");
   }
   const auto url = net::parseUrl(args[1]);
   if (!url) {
@@ -100,8 +98,7 @@ int runHttp(const tool::Args& args) {
   tool::initEnvironment();
   if (!args.empty() && args[0] == "get") return runGet(args);
   if (!args.empty() && args[0] == "stream") return runStream(args);
-  std::fprintf(stderr, "usage: http get URL [-o FILE] | http stream URL\n");
-  return 2;
+  return tool::usage("http");
 }
 
 tool::Registrar http{"http", "http get URL [-o FILE] | http stream URL   fetch through the player's HTTP clients",

@@ -7,15 +7,16 @@
 #include <string>
 #include <thread>
 
-#include "settings/global.h"
+#include "app/core/engine_host.h"
 #include "audio/engine/audio_volume.h"
 #include "audio/engine/local_player.h"
 #include "audio/engine/main_window_link.h"
 #include "audio/engine/play_report_sink.h"
-#include "audio/soundlib/sound_library.h"
-#include "net/io_service_pool.h"
 #include "platform/messages.h"
+#include "settings/global.h"
+#include "store/cppsqlite3_db.h"
 #include "tools/command.h"
+#include "tools/printing_window.h"
 #include "tools/sink_option.h"
 
 namespace {
@@ -40,19 +41,20 @@ struct PrintingReports : audio::PlayReportSink {
   }
 };
 
-struct PrintingWindow : platform::MessageHandler {
-  bool ended = false, stopped = false;
+// Position and buffering lines come many times a second: only with --verbose.
+struct PlayWindow : tool::PrintingWindow {
+  bool ended = false, stopped = false, verbose = false;
   platform::LRESULT handleMessage(std::uint32_t msg, platform::WPARAM w, platform::LPARAM l) override {
     switch (msg) {
       case audio::UM_PLAY_POSITION:
-        std::printf("position %d/%d\n", static_cast<int>(w), static_cast<int>(l));
+        if (verbose) std::printf("position %d/%d\n", static_cast<int>(w), static_cast<int>(l));
         if (static_cast<platform::LPARAM>(w) == l && l > 0) {
           std::printf("end\n");
           ended = true;
         }
         break;
       case audio::UM_PLAY_BUFFERING:
-        std::printf("buffering %d.%03d%%\n", static_cast<int>(l / 1000), static_cast<int>(l % 1000));
+        if (verbose) std::printf("buffering %d.%03d%%\n", static_cast<int>(l / 1000), static_cast<int>(l % 1000));
         break;
       case audio::UM_PLAY_STOP:
         std::printf("stop\n");
@@ -80,17 +82,13 @@ std::string mediaIdOf(const std::string& url) {
   return name.substr(0, end);
 }
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: zemyo-tool play URL|FILE [--sink pulse|null|wav:PATH] [--eq MODE] [--seek SECONDS]\n"
-               "                          [--log-second N] [--member UNO]\n");
-  return 2;
-}
+int usage() { return tool::usage("play"); }
 
 int runPlay(const tool::Args& args) {
   if (args.empty()) return usage();
   std::string target, sink = "pulse", member = "0";
   int eq = -1, seekTo = -1, logSecond = 60;
+  bool verbose = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> std::string { return i + 1 < args.size() ? args[++i] : std::string(); };
@@ -99,35 +97,39 @@ int runPlay(const tool::Args& args) {
     else if (a == "--seek") seekTo = std::atoi(value().c_str());
     else if (a == "--log-second") logSecond = std::atoi(value().c_str());
     else if (a == "--member") member = value();
+    else if (a == "--verbose") verbose = true;
     else if (!a.empty() && a[0] == '-') return usage();
     else target = a;
   }
   if (target.empty()) return usage();
+  soundlib::OutputConfig output;
+  if (!tool::parseSinkOption(sink, output)) return usage();
   tool::initEnvironment();
   Global& g = Global::instance();
   if (eq >= 0) g.eqMode_ = eq;
+  // The saved volume, unless it is nothing at all (a muted or zero volume would play silence).
+  if (g.volume_ <= 0) g.volume_ = 100;
+  g.mute_ = false;
 
-  soundlib::OutputConfig config;
-  if (!tool::parseSinkOption(sink, config)) return usage();
-  soundlib::SoundLibrary::configureInstance(config);
-
-  IoServicePool::instance().initialize();
-  IoServicePool::instance().start();
+  PrintingReports reports;
+  core::EngineHostConfig config;
+  config.output = output;
+  config.reportSink = &reports;
+  config.memberNumber = [member] { return member; };
+  config.countPlays = false;  // no store here
 
   platform::MessageLoop loop;
-  PrintingWindow window;
-  const platform::WindowHandle hwnd = platform::registerWindow(&window, &loop);
-  PrintingReports reports;
-  LocalPlayer& player = LocalPlayer::instance();
-  player.setReportSink(&reports);
-  player.setMemberNumber([member] { return member; });
-  auto& volume = audio::AudioVolume::instance();
-  volume.initDevice(hwnd);
-  volume.setVolume(g.volume_ > 0 ? g.volume_ : 100, audio::AudioVolume::Origin::Settings);
-  if (!volume.outputDevicePresent()) {
+  PlayWindow window;
+  window.verbose = verbose;
+  window.hwnd = platform::registerWindow(&window, &loop);
+  CppSQLite3DB noStore;
+  core::EngineHost host(noStore, loop, config);
+  host.start(window, window.hwnd);
+  LocalPlayer& player = host.player();
+  if (!host.volume().outputDevicePresent()) {
     std::printf("%s\n", kNoDevice);
-    platform::unregisterWindow(hwnd);
-    IoServicePool::instance().stop();
+    host.stop();
+    platform::unregisterWindow(window.hwnd);
     return 1;
   }
 
@@ -161,14 +163,16 @@ int runPlay(const tool::Args& args) {
   }
   player.Stop();
   loop.processPending();
-  platform::unregisterWindow(hwnd);
-  IoServicePool::instance().stop();
+  host.stop();
+  platform::unregisterWindow(window.hwnd);
   return rc;
 }
 
 tool::Registrar play{"play",
-                     "play URL|FILE [--sink pulse|null|wav:PATH] [--eq MODE] [--seek SECONDS]  one song through "
-                     "the audio engine",
+                     "play URL|FILE [--sink pulse|null|wav:PATH] [--eq MODE] [--seek SECONDS] [--log-second N]\n"
+                     "        [--member UNO] [--verbose]\n"
+                     "    one song through the audio engine, printing its messages and play reports; --verbose\n"
+                     "    adds the position and buffering reports.",
                      &runPlay};
 
 }  // namespace

@@ -8,8 +8,7 @@ namespace {
 
 int runProbe(const tool::Args& args) {
   if (args.empty() || args.size() > 2) {
-    std::fprintf(stderr, "usage: zemyo-tool probe FILE [MIME]\n");
-    return 2;
+    return tool::usage("probe");
   }
   bool ok = false;
   std::string report = media::describeContainer(args[0], args.size() > 1 ? args[1] : std::string(), ok);

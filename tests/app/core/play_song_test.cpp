@@ -57,6 +57,25 @@ TEST_F(PlaySongTest, MemberPlaysAFullSongWithItsStreamValues) {
   EXPECT_TRUE(db.playList_.back()->hasImage());
 }
 
+// The image host sends PNG for one album and JPEG for another: either way the streamed song gets
+// its picture and the album's colour, and both are stored with it.
+TEST_F(PlaySongTest, StreamedSongGetsItsPictureAndAlbumColourWhateverTheImageKind) {
+  signIn("demo");
+  for (const char* id : {"30000003", "30000006"}) {
+    auto* item = song(id);
+    ASSERT_TRUE(core->playMusicItem(item)) << id;
+    EXPECT_TRUE(item->hasImage()) << id;
+    EXPECT_NE(item->albumColor_, 0u) << id;
+  }
+  std::vector<std::pair<bool, std::uint32_t>> before;
+  for (auto* item : db.playList_) before.emplace_back(item->hasImage(), item->albumColor_);
+  db.close();
+  ASSERT_TRUE(db.initialize(dbPath));
+  std::vector<std::pair<bool, std::uint32_t>> after;
+  for (auto* item : db.playList_) after.emplace_back(item->hasImage(), item->albumColor_);
+  EXPECT_EQ(after, before);
+}
+
 TEST_F(PlaySongTest, GuestHearsThePreviewThenGetsTheSignInNotice) {
   auto* item = song("30000003");
   ASSERT_TRUE(core->playMusicItem(item));
@@ -138,15 +157,30 @@ TEST_F(PlaySongTest, TakeOverAfterAnotherDeviceStreamed) {
   EXPECT_EQ(engine.calls, std::vector<std::string>{"stop"});
 
   // The window plays it again: the token goes with the request and becomes the member's.
-  ASSERT_TRUE(core->playMusicItem(item));
-  const auto sent = env.requests(kStreamInfo);
-  EXPECT_EQ(sent.back().field("ualt"), item->anotherChk_);
-  EXPECT_EQ(sent.back().member, db.uno_);
-  EXPECT_EQ(db.token_, item->anotherChk_);
   const std::string takenOver = item->anotherChk_;
+  ASSERT_TRUE(core->playMusicItem(item));
+  auto sent = env.requests(kStreamInfo);
+  EXPECT_EQ(sent.back().field("ualt"), takenOver);
+  EXPECT_EQ(sent.back().member, db.uno_);
+  EXPECT_EQ(db.token_, takenOver);
+  // The token served once: the item no longer carries it.
+  EXPECT_TRUE(item->anotherChk_.empty());
+
+  // Played again later, by a guest or after signing in again, no old token goes out.
+  core->calledFromWeb("213", "");
+  core->playMusicItem(item);
+  signIn("demo");
+  const std::string freshToken = db.token_;
+  core->playMusicItem(item);
+  sent = env.requests(kStreamInfo);
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(sent[sent.size() - 2].field("ualt"), "");
+  EXPECT_EQ(sent.back().field("ualt"), "");
+  EXPECT_EQ(db.token_, freshToken);
+
   db.close();
   ASSERT_TRUE(db.initialize(dbPath));
-  EXPECT_EQ(db.token_, takenOver);
+  EXPECT_EQ(db.token_, freshToken);
 }
 
 TEST_F(PlaySongTest, DecliningTheTakeOverPlaysNothing) {

@@ -1,5 +1,6 @@
 // Sign-in in its three forms, sign-out and the page's member callbacks.
 #include <ctime>
+#include <functional>
 
 #include "core_fixture.h"
 #include "store/cppsqlite3_db.h"
@@ -155,6 +156,44 @@ TEST_F(SignInTest, AutomaticSignInWithAStaleSessionShowsNothingAndStaysSignedOut
   EXPECT_FALSE(core->autoLogin());
   EXPECT_FALSE(core->session().signedIn());
   EXPECT_TRUE(window.events().empty());
+}
+
+// The member signed in without keeping the sign-in; the next start has nobody signed in, and its
+// statistics go out without a member's key even though the member's session is still valid.
+TEST_F(SignInTest, StartStatisticsWithNobodySignedInCarryNoMembersKey) {
+  ASSERT_TRUE(core->loginTyped("demo", "zemyo1234", false));
+  db.close();
+  ASSERT_TRUE(db.initialize(dbPath));
+  makeCore();
+  EXPECT_FALSE(core->autoLogin());
+  ASSERT_FALSE(core->session().signedIn());
+  EXPECT_EQ(core->sendStartStatistics(false, false), 200);
+  ASSERT_FALSE(env.stats().empty());
+  EXPECT_EQ(env.stats().back().field("memUno"), "");
+  const auto sent = env.requests("/pcplayer/etc/jStat.json");
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back().member, "") << "the start went out with the key of the member stored last";
+}
+
+// The keep-signed-in choice reaches the settings file with the sign-in, not only at the end.
+TEST_F(SignInTest, SignInsThatChangeAutoLoginSaveTheSettingsAtOnce) {
+  struct Case {
+    const char* name;
+    bool before;
+    std::function<bool()> signIn;
+    const char* saved;
+  } cases[] = {
+      {"typed, keep signed in", false, [&] { return core->loginTyped("demo", "zemyo1234", true); }, "AutoLogin=true"},
+      {"typed, not kept", true, [&] { return core->loginTyped("demo", "zemyo1234", false); }, "AutoLogin=false"},
+      {"web page", false, [&] { return core->loginFromWeb("demo-social-ticket", "demo;extra", "O"); }, "AutoLogin=true"},
+  };
+  for (const auto& c : cases) {
+    Global::instance().autoLogin_ = c.before;
+    Global::instance().save();
+    ASSERT_TRUE(c.signIn()) << c.name;
+    EXPECT_NE(dir.read("zemyomusic.ini").find(c.saved), std::string::npos) << c.name << "\n" << dir.read("zemyomusic.ini");
+    core->logout();
+  }
 }
 
 TEST_F(SignInTest, WebPageSignInFromTheBridge) {

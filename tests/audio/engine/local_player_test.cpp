@@ -383,4 +383,69 @@ TEST_F(LocalPlayerTest, AFileThatDecodesToNothingFailsToOpen) {
   }
 }
 
+// Half a second is queued at the sound server; pause and volume act on it too, instead of after it
+// has played out: shortly after either, what reaches the sink has changed.
+TEST_F(LocalPlayerTest, PauseAndVolumeActOnWhatIsAlreadyQueued) {
+  struct Case {
+    const char* name;
+    float expectedPeak;
+  };
+  for (const Case c : {Case{"volume", 0.5f * 0.1f}, Case{"pause", 0.0f}}) {
+    SCOPED_TRACE(c.name);
+    testsupport::PulseDaemon pulse({"first"});
+    ASSERT_TRUE(pulse.ready());
+    testsupport::TempDir rec;
+    MonitorRecording recording(pulse, "first", rec.file("monitor.raw"));
+    ASSERT_TRUE(recording.waitRunning());
+    testsupport::MessageRecorder window;
+    SoundLibrary lib(OutputConfig::pulse(pulse.server()));
+    LocalPlayer player(lib);
+    ASSERT_TRUE(player.InitDevice(window.hwnd()));
+    audio::AudioVolume::instance().setVolume(100, audio::AudioVolume::Origin::Settings);
+    PlayItem item = localItem("long.ogg", 6);
+    ASSERT_EQ(player.open(&item, true), 1);
+    ASSERT_EQ(player.Start(), 1);
+    ASSERT_TRUE(window.waitFor([&] { return seconds(lib, player) > 0.8; }, 5s));
+    if (std::string(c.name) == "volume")
+      player.SetVolume(10);
+    else
+      player.pause();
+    std::this_thread::sleep_for(250ms);
+    const std::vector<float> pcm = recording.stop();
+    player.Stop();
+    // The last 80 ms recorded, well inside the half second that was queued when the change came.
+    ASSERT_GT(pcm.size(), 44100u);
+    const std::vector<float> tail(pcm.end() - 2 * 3528, pcm.end());
+    EXPECT_NEAR(peak(tail), c.expectedPeak, 0.02f);
+  }
+}
+
+// Every thread the engine starts carries a name of its own, so a profile shows who wakes.
+TEST_F(LocalPlayerTest, EveryEngineThreadHasAName) {
+  testsupport::PulseDaemon pulse({"first"});
+  ASSERT_TRUE(pulse.ready());
+  testsupport::MessageRecorder window;
+  SoundLibrary lib(OutputConfig::pulse(pulse.server()));
+  LocalPlayer player(lib);
+  ASSERT_TRUE(player.InitDevice(window.hwnd()));
+  PlayItem item = localItem("long.ogg", 6);
+  ASSERT_EQ(player.open(&item, true), 1);
+  ASSERT_EQ(player.Start(), 1);
+  ASSERT_TRUE(window.waitFor([&] { return seconds(lib, player) > 0.2; }, 5s));
+  auto comm = [](const std::string& dir) {
+    std::string name = testsupport::readFile(dir + "/comm");
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    return name;
+  };
+  const std::string self = comm("/proc/self");
+  std::vector<std::string> names;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (task.path().filename() == std::to_string(::getpid())) continue;  // the test's own thread
+    names.push_back(comm(task.path()));
+  }
+  player.Stop();
+  EXPECT_GE(names.size(), 4u);
+  for (const auto& n : names) EXPECT_NE(n, self) << "a thread without a name of its own";
+}
+
 }  // namespace

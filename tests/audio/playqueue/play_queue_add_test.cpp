@@ -1,8 +1,10 @@
 // Where new songs go, duplicates, the song limit, store failures and local files.
+#include <sqlite3.h>
+
 #include <cmath>
 #include <cstdlib>
 
-#include "audio/playqueue/album_picture.h"
+#include "media/picture/album_picture.h"
 #include "audio/playqueue/play_queue_notices.h"
 #include "media_fixtures.h"
 #include "play_queue_fixture.h"
@@ -205,6 +207,29 @@ TEST_F(LocalFiles, PlacementAndDuplicates) {
   settings.allowDuplication_ = false;
   EXPECT_EQ(queue->addLocalFile(f, true, true), db.findMusicItemByFileURI(f));
   EXPECT_EQ(queue->order().size(), 6u);
+}
+
+// A folder of files goes in as one batch: the order is written once, not once per file (a
+// thousand-file folder would otherwise rewrite the whole list a thousand times).
+TEST_F(LocalFiles, FolderOfFilesWritesTheOrderOnce) {
+  queue->addSongs(songs({"A", "B"}));
+  std::vector<std::string> paths;
+  for (int i = 0; i < 60; ++i) paths.push_back(write("f" + std::to_string(i) + ".mp3", fixtures::mp3Frames(3)));
+  paths.push_back(files.file("missing.mp3"));
+  const int before = sqlite3_total_changes(db.handle());
+  const auto added = queue->addLocalFiles(paths, false, false);
+  const int written = sqlite3_total_changes(db.handle()) - before;
+  ASSERT_EQ(added.size(), paths.size());
+  EXPECT_EQ(added.back(), nullptr);
+  EXPECT_EQ(queue->order().size(), 62u);
+  // One insert per file and one order update per row of the list.
+  EXPECT_LE(written, 60 + 62) << "the order was written more than once";
+  EXPECT_EQ(window.count, "(62)");
+
+  // The order survives a restart.
+  CppSQLite3DB again;
+  ASSERT_TRUE(again.initialize(path));
+  EXPECT_EQ(names(again.playList_), names(queue->order()));
 }
 
 TEST_F(LocalFiles, EmbeddedPictureBecomesTheAlbumImage) {

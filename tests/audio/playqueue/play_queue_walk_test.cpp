@@ -31,7 +31,10 @@ TEST_P(InOrder, NextAndPrevious) {
 
 INSTANTIATE_TEST_SUITE_P(Table, InOrder,
                          ::testing::Values(WalkCase{"A", "B", "B", "C"}, WalkCase{"B", "C", "C", "A"},
-                                           WalkCase{"C", "A", "none", "B"}, WalkCase{"", "A", "none", "A"}));
+                                           WalkCase{"C", "A", "none", "B"}, WalkCase{"", "A", "none", "A"}),
+                         [](const auto& info) {
+                           return std::string(*info.param.current ? "from_" : "nothing_started") + info.param.current;
+                         });
 
 TEST_F(QueueTest, EmptyQueueHasNoSongs) {
   EXPECT_EQ(queue->next(), nullptr);

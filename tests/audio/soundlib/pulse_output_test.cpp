@@ -10,6 +10,7 @@
 #include "audio/soundlib/sound_library.h"
 #include "support/pulse_fixture.h"
 #include "support/temp_dir.h"
+#include "vexil/log.h"
 
 using namespace soundlib;
 using namespace std::chrono_literals;
@@ -94,6 +95,29 @@ TEST(PulseOutputTest, PlaysInRealTimeAndMovesToAnotherSink) {
   ASSERT_TRUE(lib.free());  // the stream is no longer on device 1 and survives
   EXPECT_TRUE(waitFor([&] { return ends == 1; }, 5000ms));
   EXPECT_GE(lib.channelBytes2Seconds(h, lib.channelGetPosition(h)), 1.4);
+}
+
+// The sound-server monitor says "connection lost" when the server goes, not when we quit.
+TEST(PulseOutputTest, ConnectionLostIsLoggedWhenTheServerGoesNotOnQuit) {
+  testsupport::TempDir dir;
+  std::atomic<bool> logOn{true};
+  vexil::Log::instance().setPath(dir.file("sound.log"));
+  vexil::Log::instance().setEnabledFlag(&logOn);
+  {
+    testsupport::PulseDaemon pulse({"first"});
+    ASSERT_TRUE(pulse.ready());
+    SoundLibrary lib(OutputConfig::pulse(pulse.server()));
+    ASSERT_TRUE(lib.init(1, 44100, 0, 0));
+  }
+  EXPECT_EQ(dir.read("sound.log").find("connection lost"), std::string::npos) << dir.read("sound.log");
+  {
+    auto pulse = std::make_unique<testsupport::PulseDaemon>(std::vector<std::string>{"first"});
+    ASSERT_TRUE(pulse->ready());
+    SoundLibrary lib(OutputConfig::pulse(pulse->server()));
+    pulse.reset();
+    EXPECT_TRUE(waitFor([&] { return dir.read("sound.log").find("connection lost") != std::string::npos; }));
+  }
+  vexil::Log::instance().setEnabledFlag(nullptr);
 }
 
 }  // namespace

@@ -165,17 +165,29 @@ TEST_F(RequestsTest, LyricsAndTheirAbsence) {
   EXPECT_FALSE(net::api::fetchLyrics(net::api::lyricsRequestText("30000007")).has_value());
 }
 
-TEST_F(RequestsTest, AlbumPictureIsFetchedAndScaledToTheItemSize) {
+// The image host serves PNG for some albums and JPEG for others; both become the item's picture
+// with the album's colour.
+TEST_F(RequestsTest, AlbumPictureIsDecodedWhateverKindTheHostSends) {
   signInForRequests("demo");
-  auto info = net::api::requestStreamInfo("30000003", 320, "");
-  ASSERT_TRUE(info.accepted());
-  PlayPicture picture;
-  ASSERT_TRUE(net::api::fetchAlbumPicture("https:" + info.info.albumImagePath82, picture));
-  EXPECT_EQ(picture.width, 70);
-  EXPECT_EQ(picture.height, 70);
-  EXPECT_EQ(picture.pixels.size(), PlayItem::kSongImageBytes);
+  for (const char* song : {"30000003", "30000006"}) {
+    auto info = net::api::requestStreamInfo(song, 320, "");
+    ASSERT_TRUE(info.accepted()) << song;
+    PlayPicture picture;
+    std::uint32_t color = 0;
+    ASSERT_TRUE(net::api::fetchAlbumPicture("https:" + info.info.albumImagePath82, picture, color))
+        << song << " " << info.info.albumImagePath82;
+    EXPECT_EQ(picture.width, 70);
+    EXPECT_EQ(picture.height, 70);
+    EXPECT_EQ(picture.pixels.size(), PlayItem::kSongImageBytes);
+    EXPECT_NE(color, 0u) << song;
+  }
+  // One of them is a JPEG at the address the player is given.
+  auto jpeg = net::api::requestStreamInfo("30000006", 320, "");
+  EXPECT_NE(jpeg.info.albumImagePath82.find(".jpg"), std::string::npos) << jpeg.info.albumImagePath82;
   PlayPicture none;
-  EXPECT_FALSE(net::api::decodeAlbumPicture("not a picture", 70, 70, none));
+  std::uint32_t color = 0;
+  const std::string bad = "https:" + jpeg.info.albumImagePath82.substr(0, jpeg.info.albumImagePath82.rfind('/')) + "/none.png";
+  EXPECT_FALSE(net::api::fetchAlbumPicture(bad, none, color));
 }
 
 TEST_F(RequestsTest, LikeThenCancelAndRepeatedLikeCountsAsToggled) {

@@ -1,4 +1,4 @@
-#include "audio/playqueue/album_picture.h"
+#include "media/picture/album_picture.h"
 
 #include <cstring>
 #include <memory>
@@ -10,18 +10,17 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-namespace playqueue {
+namespace media {
 namespace {
 
 // Pictures larger than this many pixels are not decoded (a hostile header could ask for gigabytes).
 constexpr std::int64_t kMaxPixels = 8192LL * 8192;
 
-AVCodecID codecOf(const std::vector<std::uint8_t>& b) {
-  if (b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return AV_CODEC_ID_MJPEG;
-  if (b.size() >= 8 && std::memcmp(b.data(), "\x89PNG\r\n\x1a\n", 8) == 0) return AV_CODEC_ID_PNG;
-  if (b.size() >= 6 && (std::memcmp(b.data(), "GIF87a", 6) == 0 || std::memcmp(b.data(), "GIF89a", 6) == 0))
-    return AV_CODEC_ID_GIF;
-  if (b.size() >= 2 && b[0] == 'B' && b[1] == 'M') return AV_CODEC_ID_BMP;
+AVCodecID codecOf(const std::uint8_t* b, std::size_t n) {
+  if (n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return AV_CODEC_ID_MJPEG;
+  if (n >= 8 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0) return AV_CODEC_ID_PNG;
+  if (n >= 6 && (std::memcmp(b, "GIF87a", 6) == 0 || std::memcmp(b, "GIF89a", 6) == 0)) return AV_CODEC_ID_GIF;
+  if (n >= 2 && b[0] == 'B' && b[1] == 'M') return AV_CODEC_ID_BMP;
   return AV_CODEC_ID_NONE;
 }
 
@@ -40,9 +39,9 @@ struct SwsDeleter {
 
 }  // namespace
 
-bool decodeAlbumPicture(const std::vector<std::uint8_t>& bytes, PlayPicture& image, std::uint32_t& color) {
-  AVCodecID id = codecOf(bytes);
-  if (id == AV_CODEC_ID_NONE || bytes.size() > 64u * 1024 * 1024) return false;
+bool decodeAlbumPicture(const std::uint8_t* bytes, std::size_t size, PlayPicture& image, std::uint32_t& color) {
+  AVCodecID id = codecOf(bytes, size);
+  if (id == AV_CODEC_ID_NONE || size > 64u * 1024 * 1024) return false;
   av_log_set_level(AV_LOG_QUIET);
   const AVCodec* codec = avcodec_find_decoder(id);
   if (!codec) return false;
@@ -52,8 +51,8 @@ bool decodeAlbumPicture(const std::vector<std::uint8_t>& bytes, PlayPicture& ima
   if (avcodec_open2(ctx.get(), codec, nullptr) < 0) return false;
 
   std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
-  if (!packet || av_new_packet(packet.get(), static_cast<int>(bytes.size())) < 0) return false;
-  std::memcpy(packet->data, bytes.data(), bytes.size());
+  if (!packet || av_new_packet(packet.get(), static_cast<int>(size)) < 0) return false;
+  std::memcpy(packet->data, bytes, size);
   std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
   if (!frame || avcodec_send_packet(ctx.get(), packet.get()) < 0) return false;
   avcodec_send_packet(ctx.get(), nullptr);
@@ -84,4 +83,4 @@ bool decodeAlbumPicture(const std::vector<std::uint8_t>& bytes, PlayPicture& ima
   return true;
 }
 
-}  // namespace playqueue
+}  // namespace media
