@@ -56,7 +56,7 @@ if [ ! -f "$demo/signed-in" ]; then
   printf 'zemyo1234\n' > "$demo/password"
   chmod 600 "$demo/password"
   "$tool" session --member demo --password-file "$demo/password" --sink null \
-    --add 30000001,30000002,30000003,30000006,30000007,30000009,30000010,30000012,30000014,30000016,30000018,30000020 \
+    --add "30000001;30000002;30000003;30000006;30000007;30000009;30000010;30000012;30000014;30000016;30000018;30000020" \
     >"$demo/session.log" 2>&1 && touch "$demo/signed-in" || echo "demo sign-in failed: see $demo/session.log"
 fi
 echo "player log: $XDG_STATE_HOME/zemyo music/zemyomusic.log"

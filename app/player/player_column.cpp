@@ -160,7 +160,7 @@ void PlayerColumn::setSong(const QString& title, const QString& artist, const QI
 }
 
 void PlayerColumn::clearSong() {
-  title_->setText(QStringLiteral("재생 중인 곡이 없습니다"));
+  title_->setText(QStringLiteral("재생 대기 중"));
   artist_->setText(QString());
   art_->setPicture({}, {});
   setTimes(0, 0);

@@ -147,6 +147,8 @@ void CZemyoMusicDlg::OnInitDialog() {
   listModel_->queue().loadFromStore();
   buildLayout();
   placeAtStart();
+  // The keyboard starts on the play button, not on whatever control came first.
+  column_->playButton()->setFocus();
 
   startEngine();
   // The rest waits for the first paint: the member sees the window with the list at once while
