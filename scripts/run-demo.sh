@@ -36,7 +36,8 @@ trap cleanup EXIT INT TERM
 # The service: state and catalogue in the demo folder, kept between runs.
 eval "$(ZEMYO_SERVICE_DATA="$demo/service" bash service/demo-service.sh "$build")"
 pids+=("$ZEMYO_SERVICE_PID")
-echo "service: api=$ZEMYO_API_HOST image=$ZEMYO_IMAGE_HOST download=$ZEMYO_DOWNLOAD_HOST (log: $demo/service/service.log)"
+echo "service: api=$ZEMYO_API_HOST image=$ZEMYO_IMAGE_HOST download=$ZEMYO_DOWNLOAD_HOST content=$ZEMYO_CONTENT_HOST"
+echo "         inspection: http://$ZEMYO_INSPECT_HOST/reports (log: $demo/service/service.log)"
 
 tool="$build/tools/zemyo-tool"
 # A fresh profile logs from its first start; writing the service keys first would hide that.
@@ -47,6 +48,19 @@ tool="$build/tools/zemyo-tool"
 "$tool" settings set Service DownloadHost "$ZEMYO_DOWNLOAD_HOST"
 "$tool" settings set Service CAFile "$ZEMYO_CA_FILE"
 "$tool" settings set Service SessionKeySecret "$ZEMYO_SESSION_SECRET"
+
+# The demo member signs in once here (kept signed in), with a few catalogue songs in the list;
+# the player then signs in by itself at start.
+if [ ! -f "$demo/signed-in" ]; then
+  "$tool" settings set Login AutoLogin true
+  printf 'zemyo1234\n' > "$demo/password"
+  chmod 600 "$demo/password"
+  "$tool" session --member demo --password-file "$demo/password" --sink null \
+    --add "30000001;30000002;30000003;30000006;30000007;30000009;30000010;30000012;30000014;30000016;30000018;30000020" \
+    >"$demo/session.log" 2>&1 && touch "$demo/signed-in" || echo "demo sign-in failed: see $demo/session.log"
+fi
+echo "player log: $XDG_STATE_HOME/zemyo music/zemyomusic.log"
+echo "to stop: close the window (or its tray menu's \"플레이어 종료\"), or press Ctrl+C here"
 
 # Sound: use the desktop's sound server; on a machine without one, a private one with a silent
 # output so the player still plays in real time.

@@ -33,10 +33,14 @@ int main(int argc, char** argv) {
   auto instance = checkSingleInstance(parseCommandLine(commandLine));
   if (instance.decision == InstanceDecision::Forwarded) return 0;
 
+  // The desktop's scale factor is followed exactly (1.25, 1.5 ...), not rounded to whole steps.
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
   QApplication app(argc, argv);
   QApplication::setApplicationName("zemyomusic");
   QApplication::setApplicationDisplayName(QString::fromUtf8(kMainWindowTitle));
   QApplication::setDesktopFileName("zemyomusic");
+  // Hidden to the tray the player keeps running; only the quit command ends it.
+  QApplication::setQuitOnLastWindowClosed(false);
 
   PlayerStartup startup(paths);
   startup.prepare(commandLine, "QtWebEngine " QT_VERSION_STR);
@@ -59,7 +63,9 @@ int main(int argc, char** argv) {
     CZemyoMusicDlg dlg(startup.state(), &loop);
     running = &dlg;
     dlg.OnInitDialog();
-    if (!startup.state().cmd.autoRun) dlg.show();
+    // Started by the desktop's auto-start entry the player still shows its window: a player
+    // that starts hidden looks like one that did not start at all.
+    dlg.show();
     if (quitAfterMs >= 0) QTimer::singleShot(quitAfterMs, &dlg, &CZemyoMusicDlg::quit);
     rc = app.exec();
     running = nullptr;

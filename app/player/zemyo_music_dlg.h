@@ -1,56 +1,221 @@
 #pragma once
 // The player's main window. It owns the channels to the monitor and the mini panel, is reachable
-// from a second player instance by its title, and receives every message the engine posts.
+// from a second player instance by its title, hosts the play list and the player controls, runs
+// the engine through the engine host, and receives every message the engine posts (posted
+// messages arrive on the GUI thread through the Qt message loop, whatever thread posted them).
+//
+// Modes: "normal" (the catalogue area and the player column; at least 1080 x 660), "mini" (the
+// player column alone, 300 wide, list hidden) and "small" (300 wide with the list, its height
+// remembered). The window has no system frame: the title band moves it, its edges resize it.
+//
+// Seams (see player_dialogs.h): the dialogs, the web view, the lyrics view and the video area are
+// given by PlayerSlots; unset, plain dialogs and placeholder areas stand in.
+#include <QBasicTimer>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
 #include "app/channels/monitor_channel.h"
-#include "app/core/engine_host.h"
-#include "app/player/qt_window_side.h"
+#include "app/core/window_side.h"
+#include "app/player/player_dialogs.h"
 #include "app/startup/player_startup.h"
+#include "audio/playqueue/play_queue_event.h"
 #include "platform/messages.h"
 #include "platform/window_endpoint.h"
 
 class QtMessageLoop;
+class QLabel;
+class QStackedWidget;
+class QSystemTrayIcon;
+class QMenu;
 
-class CZemyoMusicDlg : public QWidget, public platform::MessageHandler {
+namespace core {
+class EngineHost;
+class ZemyoMusicCore;
+}  // namespace core
+namespace ui::playlist {
+class PlayListModel;
+class PlayListPanel;
+class QueueSongList;
+}  // namespace ui::playlist
+namespace ui::menus {
+class AlbumPanel;
+}
+
+namespace player {
+class MprisService;
+class PlayerColumn;
+class TitleBar;
+}  // namespace player
+
+class CZemyoMusicDlg : public QWidget,
+                       public platform::MessageHandler,
+                       public core::WindowSide,
+                       public playqueue::PlayQueueEvent {
   Q_OBJECT
 public:
-  CZemyoMusicDlg(const StartupState& startup, QtMessageLoop* loop);
+  enum Mode { Normal = 0, Mini = 1, Small = 2 };
+
+  CZemyoMusicDlg(const StartupState& startup, QtMessageLoop* loop, player::PlayerSlots seams = {});
   ~CZemyoMusicDlg() override;
 
   platform::WindowHandle handle() const { return hwnd_; }
-  // The main window's initialisation: channels, monitor, reachability.
+  // The main window's initialisation: channels, monitor, reachability, placement, engine,
+  // sign-in, start statistics, tray, sound library, the file of the command line.
   void OnInitDialog();
 
   platform::LRESULT handleMessage(std::uint32_t msg, platform::WPARAM wParam, platform::LPARAM lParam) override;
+  // A button or menu command by its number (the same numbers the menu message carries).
+  void OnCommand(int number);
   // Ends the player the normal way (the quit command, a session logout).
   void quit();
+  // The start-up steps after the first paint are done (sign-in, statistics, tray, file).
+  bool isInitialised() const { return initialised_; }
+
+signals:
+  void initialised();
+
+public:
+  // ---- What tests and the tray look at ----
+  int mode() const { return mode_; }
+  void setMode(int mode);
+  bool maximisedMode() const { return maximised_; }
+  QSize normalSize() const { return normalSize_; }
+  ui::playlist::PlayListModel& playList() { return *listModel_; }
+  ui::playlist::PlayListPanel* listPanel() const { return listPanel_; }
+  player::PlayerColumn* column() const { return column_; }
+  core::EngineHost* host() const { return host_.get(); }
+  QSystemTrayIcon* tray() const { return tray_; }
+  // The tray menu as it would open now (entries, checks, greyed rows).
+  QMenu* buildTrayMenu();
+
+  // ---- core::WindowSide ----
+  void showMessage(const std::string& text) override;
+  bool showMessageWithRetry(const std::string& text, const std::string& retryButton) override;
+  bool confirm(const std::string& text, const std::string& okButton, const std::string& cancelButton) override;
+  void post(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override;
+  void send(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override;
+  void callScript(const std::string& code, const std::string& data) override;
+  void setWaitCursor(bool on) override;
+  void showLoginDialog() override;
+  void closeLoginDialog() override;
+  void focusLoginField(LoginField field) override;
+  core::DialogEnd showLoginNotice(bool& dontShowToday) override;
+  void setLikeHint(const std::string& text) override;
+  void showStoppedState() override;
+  void showSongStarted(PlayItem* item) override;
+  void showSongNotification(PlayItem* item) override;
+  void showPreviewNotice() override;
+  void notifyDeskBand(bool playing) override;
+  void stopVideo() override;
+
+  // ---- playqueue::PlayQueueEvent (the play list's notices) ----
+  void showNotice(const std::string& text) override { showMessage(text); }
+  void stopForNoSong(const std::string& lastAction) override;
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
+  void buildLayout();
+  void placeAtStart();
+  void applyModeGeometry();
+  void rememberGeometry();
   void startMonitor();
+  void startEngine();
+  void finishInit();
+  void createTray();
+  void createMpris();
   // The sound library's interface version and its FLAC support; the player runs on either way.
   void checkSoundLibrary();
   void activate();
   void onCopyData(const platform::CopyData& cds);
+  // A file of the command line or of a second instance: found or added, selected, played.
   void openFile(const std::string& path);
-  // The engine behind the window: started in the initialisation, stopped in shutdown().
-  void startEngine();
   void shutdown();
+
+  // Playback
+  void playItem(PlayItem* item);
+  void playPause();
+  void playNext();
+  void playPrevious();
+  void stopPlayback(const std::string& lastAction);
+  void seekBy(int seconds);
+  void seekToPercent(int percent);
+  void onPosition(int position, int length);
+  void onSlider(int id, int value, bool released);
+  void refreshPlayState();
+  void refreshVolume();
+  void updateMpris();
+  void showMainMenu();
+  void openAlbumPanel(const QPoint& globalPos);
+  void addFiles(const QStringList& paths);
+  void addFolder(const QString& folder);
+  void downloadSelected();
+  void rowMenuCommand(int offset);
+  void openSeam(int command);
+  // A key that the shortcut records or the list keys take; true when it was used.
+  bool handleShortcut(QKeyEvent* event);
+  bool typingInEdit() const;
+  bool signedIn();
+  // The monitor channel's last playback action ("<MediaId>,Seek" ...).
+  void setLastAction(const std::string& text);
+  PlayItem* songInUse();
 
   const StartupState& startup_;
   QtMessageLoop* loop_;
-  std::unique_ptr<QtWindowSide> windowSide_;
-  std::unique_ptr<core::EngineHost> host_;
+  player::PlayerSlots slots_;
   platform::WindowHandle hwnd_ = 0;
   std::unique_ptr<platform::WindowEndpoint> endpoint_;
   MonitorChannel monitorChannel_;
   PanelChannel panelChannel_;
   std::uint32_t flacPlugin_ = 0;
   static constexpr const char* kFlacPlugin = "soundlib-flac";
+
+  // Widgets (owned by Qt's parent chain).
+  player::TitleBar* title_ = nullptr;
+  QWidget* body_ = nullptr;
+  QWidget* webArea_ = nullptr;
+  QWidget* side_ = nullptr;
+  player::PlayerColumn* column_ = nullptr;
+  QWidget* listArea_ = nullptr;
+  QStackedWidget* listStack_ = nullptr;
+  QWidget* lyricsArea_ = nullptr;
+  QWidget* compactToggle_ = nullptr;
+  ui::playlist::PlayListPanel* listPanel_ = nullptr;
+  ui::menus::AlbumPanel* albumPanel_ = nullptr;
+  QSystemTrayIcon* tray_ = nullptr;
+  QPointer<QMenu> openMenu_;
+
+  // The play list and the engine.
+  std::unique_ptr<ui::playlist::PlayListModel> listModel_;
+  std::unique_ptr<ui::playlist::QueueSongList> songQueue_;
+  std::unique_ptr<core::EngineHost> host_;
+  std::unique_ptr<player::MprisService> mpris_;
+
+  // Window state (GUI thread only).
+  int mode_ = Normal;
+  int lastCompactMode_ = Mini;
+  bool maximised_ = false;
+  QSize normalSize_{1080, 720};
+  int smallHeight_ = 640;
+  bool onTop_ = false;
   bool quitting_ = false;
   bool shutDown_ = false;
+  bool sliderDragging_ = false;  // the position slider is held: the end of a song waits
+  int lastWholeSecond_ = -1;
+  double shownPosition_ = 0;
+  int totalTime_ = 0;
+  int waitCursorDepth_ = 0;
+  bool resizing_ = false;
+  bool initialised_ = false;
 };

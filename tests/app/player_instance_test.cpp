@@ -56,7 +56,11 @@ TEST_F(PlayerInstance, SecondStartForwardsItsFileToTheFirstAndEnds) {
   }
   EXPECT_TRUE(secondGone);
   const std::string text = log();
-  EXPECT_EQ(std::count(text.begin(), text.end(), '#'), 1) << "only one player started";
+  // Other lines may hold a '#' too (the audio engine's device lines): count the start lines.
+  const std::string started = "# zemyomusic started";
+  int starts = 0;
+  for (auto at = text.find(started); at != std::string::npos; at = text.find(started, at + 1)) ++starts;
+  EXPECT_EQ(starts, 1) << "only one player started";
 
   // "autorun" only activates.
   auto third = platform::spawnProcess(kPlayer, {"autorun"});

@@ -1,0 +1,63 @@
+#pragma once
+// The seams of the main window: the dialogs it shows and the views other parts of the player
+// place into it. The window never builds these itself; it asks a PlayerSlots that main() (or a
+// test) fills in:
+//   - dialogs: the message dialog, confirmations, the sign-in dialog and notices (unset: the
+//     player's own dialogs of ui/dialogs, see makeSkinnedDialogs; tests give recording ones);
+//   - makeWebView / makeLyricsView / makeVideoView: a widget for the catalogue web view area,
+//     the lyrics area of the list and the video area; each gets the window as parent. Unset,
+//     the window shows a placeholder with a plain text in that area;
+//   - callScript / goHome: the web view's page commands and home page;
+//   - openDialog: the dialogs of other parts by the command number that opens them.
+// Every call comes on the GUI thread.
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/core/window_side.h"
+
+namespace player {
+
+class PlayerDialogs {
+public:
+  virtual ~PlayerDialogs() = default;
+  virtual void showMessage(QWidget* parent, const std::string& text) = 0;
+  // True when the member chose `secondButton`.
+  virtual bool showMessageWithButton(QWidget* parent, const std::string& text, const std::string& secondButton) = 0;
+  virtual bool confirm(QWidget* parent, const std::string& text, const std::string& okButton,
+                       const std::string& cancelButton) = 0;
+  // The sign-in dialog, modal. `signIn` is called with the typed id, password and the
+  // keep-signed-in choice; it returns true when the member is signed in (the dialog closes).
+  using SignIn = std::function<bool(const std::string& id, const std::string& password, bool keep)>;
+  virtual void showLoginDialog(QWidget* parent, const SignIn& signIn) = 0;
+  virtual void closeLoginDialog() = 0;
+  virtual void focusLoginField(core::WindowSide::LoginField field) = 0;
+  virtual core::DialogEnd showLoginNotice(QWidget* parent, bool& dontShowToday) = 0;
+  // An in-window notice (usage notices, the preview notice): not modal, goes away by itself.
+  virtual void showNotice(QWidget* parent, const QString& title, const QString& text) = 0;
+  virtual void showPreviewNotice(QWidget* parent) = 0;
+  // The flows' dialog notices by kind (3 adult-only song, 4 adult verification).
+  virtual void showFlowNotice(QWidget* parent, int kind) = 0;
+};
+
+struct PlayerSlots {
+  std::shared_ptr<PlayerDialogs> dialogs;
+  std::function<QWidget*(QWidget* parent)> makeWebView;
+  std::function<QWidget*(QWidget* parent)> makeLyricsView;
+  std::function<QWidget*(QWidget* parent)> makeVideoView;
+  // The web view's page commands (the page script's fnGoMenu(code, data)) and its home page.
+  std::function<void(const std::string& code, const std::string& data)> callScript;
+  std::function<void()> goHome;
+  // Dialogs of other parts, by the command that opens them (equaliser 10021/1033, settings 1006,
+  // screen settings 1007, version 1034, copyright 1035, send log 1038, album picture 10085);
+  // true when one opened.
+  std::function<bool(int command, QWidget* parent)> openDialog;
+};
+
+// The player's own dialogs (ui/dialogs) and in-window notices (ui/notify): what the program uses.
+// `window` receives what those dialogs ask of the window itself (the sign-in dialog's page links).
+std::shared_ptr<PlayerDialogs> makeSkinnedDialogs(core::WindowSide& window);
+
+}  // namespace player

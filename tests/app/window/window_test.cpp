@@ -1,0 +1,348 @@
+// The real main window, driven with QTest (offscreen) against the reference service and a private
+// PulseAudio server with a null sink: playing from the list, the next song, the reports, the
+// shortcuts, the modes, the tray menu, closing, and bad input.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <cstdlib>
+#include <deque>
+
+#include "app/core/engine_host.h"
+#include "app/core/texts.h"
+#include "app/core/zemyo_music_core.h"
+#include "app/player/command_ids.h"
+#include "app/player/player_column.h"
+#include "app/player/qt_message_loop.h"
+#include "app/player/zemyo_music_dlg.h"
+#include "app/startup/single_instance.h"
+#include "audio/engine/audio_volume.h"
+#include "audio/engine/local_player.h"
+#include "audio/soundlib/sound_library.h"
+#include "net/api/service_env.h"
+#include "settings/global.h"
+#include "store/cppsqlite3_db.h"
+#include "store/store_startup.h"
+#include "support/pulse_fixture.h"
+#include "support/temp_dir.h"
+#include "ui/playlist/play_list_model.h"
+#include "ui/playlist/play_list_panel.h"
+#include "ui/playlist/play_list_view.h"
+#include "ui/widgets/skin_button.h"
+#include "ui/widgets/skin_edit.h"
+#include "vexil/log.h"
+
+namespace {
+
+// Dialogs that record what they were asked and answer at once (a modal dialog would wait for a
+// member who is not there).
+class RecordingDialogs : public player::PlayerDialogs {
+public:
+  std::vector<std::string> messages;
+  QStringList notices;
+  void showMessage(QWidget*, const std::string& text) override { messages.push_back(text); }
+  bool showMessageWithButton(QWidget*, const std::string& text, const std::string&) override {
+    messages.push_back(text);
+    return false;
+  }
+  bool confirm(QWidget*, const std::string& text, const std::string&, const std::string&) override {
+    messages.push_back(text);
+    return true;
+  }
+  void showLoginDialog(QWidget*, const SignIn&) override { messages.push_back("<login>"); }
+  void closeLoginDialog() override {}
+  void focusLoginField(core::WindowSide::LoginField) override {}
+  core::DialogEnd showLoginNotice(QWidget*, bool&) override { return core::DialogEnd::Cancel; }
+  void showNotice(QWidget*, const QString& title, const QString& text) override { notices << title + "|" + text; }
+  void showPreviewNotice(QWidget*) override {}
+  void showFlowNotice(QWidget*, int kind) override { messages.push_back("<notice " + std::to_string(kind) + ">"); }
+};
+
+bool waitFor(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QTest::qWait(20);
+  }
+  return true;
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    pulse_ = new testsupport::PulseDaemon({"nullout"});
+    soundlib::SoundLibrary::configureInstance(soundlib::OutputConfig::pulse(pulse_->server()));
+  }
+  static void TearDownTestSuite() {
+    delete pulse_;
+    pulse_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(pulse_->ready());
+    env.reset();
+    auto& g = Global::instance();
+    g.load(dir.file("zemyomusic.ini"), dir.path());
+    env.pointSettingsAtService();
+    g.autoLogin_ = false;
+    g.allowDuplication_ = true;
+    g.repeat_ = Global::RepeatNone;
+    g.random_ = false;
+    g.playAddType_ = Global::AddLast;
+    g.exitToTray_ = true;
+    g.showLyrics_ = true;
+    g.lastMode_ = 0;
+    g.lastPosition_ = {0, 0, 1080, 720};
+    for (int i = 0; i < Global::ShortcutCount; ++i)
+      g.shortcuts_[size_t(i)] = parseShortcut("", Global::kShortcutDefaults[size_t(i)]);
+    vexil::Log::instance().setPath(dir.file("test.log"));
+    vexil::Log::instance().setEnabledFlag(&logOn_);
+    ASSERT_TRUE(store::openOrRecover(CppSQLite3DB::instance(), dir.file("zemyomusic.dat"), nullptr));
+    startup.paths.programDir = dir.path() + "/";
+    startup.systemInfo = "OS : test";
+  }
+
+  void TearDown() override {
+    window.reset();
+    QApplication::processEvents();
+    CppSQLite3DB::instance().close();
+    vexil::Log::instance().setEnabledFlag(nullptr);
+    vexil::Log::instance().setPath("");
+  }
+
+  void open() {
+    player::PlayerSlots seams;
+    seams.dialogs = dialogs;
+    window = std::make_unique<CZemyoMusicDlg>(startup, &loop, seams);
+    window->OnInitDialog();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(waitFor([&] { return window->isInitialised(); }, 20000));
+  }
+  core::ZemyoMusicCore& core() { return window->host()->core(); }
+  ui::playlist::PlayListModel& list() { return window->playList(); }
+  void signIn() { ASSERT_TRUE(core().loginTyped("demo", "zemyo1234", false)); }
+  QPoint rowCentre(int row) {
+    auto* view = window->listPanel()->view();
+    return view->visualRect(list().index(row)).center();
+  }
+  bool sinkHasStream() {
+    std::string out;
+    pulse_->run("list short sink-inputs", &out);
+    return !out.empty();
+  }
+
+  static testsupport::PulseDaemon* pulse_;
+  flowtest::ServiceEnv& env = flowtest::ServiceEnv::shared();
+  testsupport::TempDir dir;
+  std::atomic<bool> logOn_{true};
+  StartupState startup;
+  QtMessageLoop loop;
+  std::shared_ptr<RecordingDialogs> dialogs = std::make_shared<RecordingDialogs>();
+  std::unique_ptr<CZemyoMusicDlg> window;
+};
+
+testsupport::PulseDaemon* WindowTest::pulse_ = nullptr;
+
+TEST_F(WindowTest, DoubleClickPlaysTheSongAndTheNextFollowsAfterItsThreeReports) {
+  open();
+  signIn();
+  core().addMusicFromWeb("30000010,30000007", false);  // "Gulls" 18 s, then "Tidewater"
+  ASSERT_EQ(list().rowCount(), 2);
+  PlayItem* first = list().itemAt(0);
+  PlayItem* second = list().itemAt(1);
+  auto* viewport = window->listPanel()->view()->viewport();
+  QTest::mouseDClick(viewport, Qt::LeftButton, {}, rowCentre(0));
+  ASSERT_TRUE(waitFor([&] { return window->host()->player().isPlaying(first); }, 10000));
+  EXPECT_EQ(window->column()->playButton()->accessibleName(), QStringLiteral("일시정지"));
+  EXPECT_EQ(list().playing(), first);
+  EXPECT_TRUE(waitFor([&] { return sinkHasStream(); }, 5000)) << "no stream reached the sound server";
+  EXPECT_TRUE(waitFor([&] { return window->column()->elapsedText() != QStringLiteral("00:00"); }, 5000));
+
+  // The end of the song: the next one starts by itself.
+  ASSERT_TRUE(waitFor([&] { return window->host()->player().isPlaying(second); }, 40000));
+  EXPECT_EQ(list().playing(), second);
+  // The first song's three reports in their order; the next song's count may come between them
+  // (the full-play report is queued by the engine's last round, after the next song started).
+  const auto paths = flowtest::paths(env.waitForReports(4));
+  auto at = [&](const std::string& p) { return std::find(paths.begin(), paths.end(), p) - paths.begin(); };
+  const auto count = at("/pcplayer/player/jStmCntProc.json"), log = at("/pcplayer/player/jStmLog.json"),
+             full = at("/pcplayer/player/jFullStmLog.json");
+  ASSERT_LT(full, std::ptrdiff_t(paths.size()));
+  EXPECT_LT(count, log);
+  EXPECT_LT(log, full);
+  window->OnCommand(player::cmd::kPlayPause);  // pause
+  EXPECT_TRUE(window->host()->player().paused());
+  EXPECT_EQ(window->column()->playButton()->accessibleName(), QStringLiteral("재생"));
+}
+
+TEST_F(WindowTest, ShortcutsActExceptWhileTypingInTheSearchBar) {
+  open();
+  auto& g = Global::instance();
+  g.shortcuts_[Global::VolumeDown] = parseShortcut("5", "");
+  auto& volume = window->host()->volume();
+  volume.setVolume(50, audio::AudioVolume::Origin::Settings);
+  auto* view = window->listPanel()->view();
+  struct Case {
+    const char* what;
+    bool inSearch;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    int expected;
+  } cases[] = {
+      {"Ctrl+Up in the list", false, Qt::Key_Up, Qt::ControlModifier, 55},
+      {"number-pad 5 in the list", false, Qt::Key_5, Qt::KeypadModifier, 50},
+      {"Ctrl+Up while typing", true, Qt::Key_Up, Qt::ControlModifier, 50},
+      {"5 while typing", true, Qt::Key_5, Qt::NoModifier, 50},
+  };
+  for (const auto& c : cases) {
+    QWidget* target = view;
+    if (c.inSearch) {
+      window->listPanel()->openSearch();
+      target = window->listPanel()->searchEdit();
+    }
+    target->setFocus();
+    QTest::keyClick(target, c.key, c.mods);
+    EXPECT_EQ(volume.volume(), c.expected) << c.what;
+  }
+  // What was typed stayed in the search bar.
+  EXPECT_EQ(window->listPanel()->searchEdit()->text(), QStringLiteral("5"));
+}
+
+TEST_F(WindowTest, ModesSwitchWithTheirSizes) {
+  open();
+  struct Case {
+    int command;
+    int mode;
+    QSize size;
+  } cases[] = {
+      {player::cmd::kToCompact, CZemyoMusicDlg::Mini, {300, 300}},
+      {player::cmd::kMiniSmall, CZemyoMusicDlg::Small, {300, 640}},
+      {player::cmd::kMiniSmall, CZemyoMusicDlg::Mini, {300, 300}},
+      {player::cmd::kToNormal, CZemyoMusicDlg::Normal, {1080, 720}},
+      {player::cmd::kModeSplit, CZemyoMusicDlg::Mini, {300, 300}},
+      {player::cmd::kModeNormal, CZemyoMusicDlg::Normal, {1080, 720}},
+  };
+  for (const auto& c : cases) {
+    window->OnCommand(c.command);
+    QApplication::processEvents();
+    EXPECT_EQ(window->mode(), c.mode) << c.command;
+    EXPECT_EQ(window->size(), c.size) << c.command;
+    EXPECT_EQ(Global::instance().lastMode_, c.mode);
+  }
+  // Without lyrics the mini window is lower.
+  Global::instance().showLyrics_ = false;
+  window->OnCommand(player::cmd::kToCompact);
+  EXPECT_EQ(window->size(), QSize(300, 260));
+}
+
+TEST_F(WindowTest, AStoredPlaceOnAMissingMonitorOpensAtTheOrigin) {
+  auto& g = Global::instance();
+  g.lastMode_ = 0;
+  g.lastPosition_ = {20000, 15000, 800, 500};
+  open();
+  EXPECT_EQ(window->pos(), QPoint(0, 0));
+  EXPECT_EQ(window->size(), QSize(1080, 660));
+}
+
+TEST_F(WindowTest, AThousandSongListOpensWithTheWindow) {
+  auto& db = CppSQLite3DB::instance();
+  db.beginTransaction();
+  for (int i = 0; i < 1000; ++i) {
+    auto item = std::make_unique<PlayItem>();
+    item->mediaId_ = std::to_string(30000001 + i % 30);
+    item->title_ = "Song " + std::to_string(i);
+    item->status_ = PlayItem::kStatusNormal;
+    db.addMusicItem(std::move(item));
+  }
+  db.commitTransaction();
+  open();
+  EXPECT_EQ(list().rowCount(), 1000);
+  window->listPanel()->view()->scrollToBottom();
+  QApplication::processEvents();
+}
+
+TEST_F(WindowTest, TrayMenuAndClosingWithoutATray) {
+  open();
+  std::unique_ptr<QMenu> menu(window->buildTrayMenu());
+  QStringList texts;
+  for (QAction* a : menu->actions())
+    if (!a->isSeparator()) texts << a->text();
+  EXPECT_TRUE(texts.contains(QStringLiteral("항상 위(&T)")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("로그인(&L)")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("플레이어 종료(&X)")));
+  // The offscreen desktop has no tray: closing with "exit to tray" must not leave an invisible
+  // player behind; the player ends the normal way.
+  ASSERT_EQ(window->tray(), nullptr);
+  window->close();
+  QApplication::processEvents();
+  EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(WindowTest, BadInputEndsInANoticeAndLosesNothing) {
+  open();
+  signIn();
+  auto& db = CppSQLite3DB::instance();
+  // A list entry whose local file vanished.
+  {
+    auto item = std::make_unique<PlayItem>();
+    item->fileURI_ = dir.path() + "/gone.mp3";
+    item->title_ = "gone.mp3";
+    item->status_ = PlayItem::kStatusNormal;
+    db.addMusicItem(std::move(item));
+    list().queue().loadFromStore();
+  }
+  ASSERT_EQ(list().rowCount(), 1);
+  QTest::mouseDClick(window->listPanel()->view()->viewport(), Qt::LeftButton, {}, rowCentre(0));
+  ASSERT_TRUE(waitFor([&] { return !dialogs->messages.empty(); }, 5000));
+  EXPECT_EQ(dialogs->messages.back(), core::texts::kFileMissing);
+  EXPECT_EQ(list().rowCount(), 1);
+
+  // A song the service refuses to stream.
+  dialogs->messages.clear();
+  core().addMusicFromWeb("30000008", false);  // no licence
+  ASSERT_EQ(list().rowCount(), 2);
+  QTest::mouseDClick(window->listPanel()->view()->viewport(), Qt::LeftButton, {}, rowCentre(1));
+  ASSERT_TRUE(waitFor([&] { return !dialogs->messages.empty(); }, 10000));
+  EXPECT_FALSE(window->host()->player().isPlaying(list().itemAt(1)));
+  EXPECT_EQ(list().rowCount(), 2);
+
+  // A forwarded command line that is no file, longer than the buffer and without its end mark.
+  dialogs->messages.clear();
+  std::string junk(400, '\xb0');
+  platform::CopyData cds{COPYDATA_OPEN_FILE, static_cast<std::uint32_t>(junk.size()), junk.data()};
+  window->handleMessage(platform::WM_COPYDATA, 0, reinterpret_cast<platform::LPARAM>(&cds));
+  ASSERT_EQ(dialogs->messages.size(), 1u);
+  EXPECT_EQ(dialogs->messages[0], core::texts::kFileMissing);
+  EXPECT_EQ(list().rowCount(), 2);
+}
+
+TEST_F(WindowTest, ASinkThatDisappearsWhilePlayingStopsTheSongCleanly) {
+  ASSERT_TRUE(pulse_->addSink("spare"));
+  ASSERT_TRUE(pulse_->setDefault("spare"));
+  open();
+  signIn();
+  core().addMusicFromWeb("30000001", false);
+  PlayItem* song = list().itemAt(0);
+  window->OnCommand(player::cmd::kPlayPause);
+  ASSERT_TRUE(waitFor([&] { return window->host()->player().isPlaying(song); }, 10000));
+  ASSERT_TRUE(waitFor([&] { return window->column()->elapsedText() != QStringLiteral("00:00"); }, 5000));
+  ASSERT_TRUE(pulse_->removeSink("spare"));
+  // The song goes on on the remaining sink, or stops with idle controls: never a hang or a crash.
+  QTest::qWait(1500);
+  const bool playing = window->host()->player().isPlaying(song);
+  if (!playing) EXPECT_EQ(window->column()->playButton()->accessibleName(), QStringLiteral("재생"));
+  EXPECT_EQ(list().rowCount(), 1);
+  pulse_->setDefault("nullout");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
