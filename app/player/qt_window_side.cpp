@@ -3,8 +3,14 @@
 #include <QApplication>
 
 #include "app/startup/single_instance.h"
+#include "ui/dialogs/login_dialogs.h"
 #include "store/play_item.h"
 #include "vexil/log.h"
+
+QtWindowSide::QtWindowSide(QWidget* window, platform::WindowHandle hwnd)
+    : DialogWindowSide(window), window_(window), hwnd_(hwnd) {}
+
+QtWindowSide::~QtWindowSide() = default;
 
 void QtWindowSide::post(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
   platform::postMessage(hwnd_, msg, wParam, lParam);

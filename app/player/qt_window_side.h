@@ -5,11 +5,15 @@
 #include <QWidget>
 
 #include "platform/messages.h"
+// The sign-in dialog's class must be complete wherever the dialog side's header is read (its
+// accessor converts the QPointer).
+#include "ui/dialogs/login_dialogs.h"
 #include "ui/dialogs/dialog_window_side.h"
 
 class QtWindowSide : public DialogWindowSide {
 public:
-  QtWindowSide(QWidget* window, platform::WindowHandle hwnd) : DialogWindowSide(window), window_(window), hwnd_(hwnd) {}
+  QtWindowSide(QWidget* window, platform::WindowHandle hwnd);
+  ~QtWindowSide() override;
 
   void post(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override;
   void send(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override;
