@@ -33,7 +33,9 @@ TEST(StoreTransaction, ChangesStayOnlyWhenCommitted) {
       EXPECT_TRUE(t.begun()) << c.name;
       db.runNarrowStatement("insert into T values (1);");
       if (c.throwInside) throw std::runtime_error("failure in the middle");
-      if (c.commit) EXPECT_TRUE(t.commit()) << c.name;
+      if (c.commit) {
+        EXPECT_TRUE(t.commit()) << c.name;
+      }
     } catch (const std::runtime_error&) {
     }
     EXPECT_FALSE(db.inTransaction()) << c.name << ": the connection was left inside a transaction";

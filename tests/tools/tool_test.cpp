@@ -12,7 +12,7 @@
 
 namespace {
 
-struct Run {
+struct ToolRun {
   int status = -1;
   std::string out, err;
 };
@@ -20,13 +20,13 @@ struct Run {
 class ToolTest : public ::testing::Test {
 protected:
   // Runs the tool with the profile's XDG folders; stdout and stderr apart.
-  Run tool(const std::string& args) {
+  ToolRun tool(const std::string& args) {
     const std::string env = "XDG_CONFIG_HOME=" + profile.file("config") + " XDG_DATA_HOME=" + profile.file("data") +
                             " XDG_STATE_HOME=" + profile.file("state") + " XDG_CACHE_HOME=" + profile.file("cache") +
                             " HOME=" + profile.path();
     const std::string command = "env " + env + " " + ZEMYO_BUILD_DIR "/tools/zemyo-tool " + args + " > " +
                                 profile.file("out.txt") + " 2> " + profile.file("err.txt");
-    Run r;
+    ToolRun r;
     const int raw = std::system(command.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.out = profile.read("out.txt");
@@ -54,12 +54,15 @@ protected:
 std::string helpLineOf(const std::string& help, const std::string& command) {
   const std::size_t at = help.find("\n  " + command + " ");
   if (at == std::string::npos) return {};
-  std::size_t end = help.find("\n  ", at + 1);
+  // It ends where the next command begins: a line indented by exactly two blanks (a usage's own
+  // continuation lines are indented further).
+  std::size_t end = at + 1;
+  while ((end = help.find("\n  ", end)) != std::string::npos && end + 3 < help.size() && help[end + 3] == ' ') ++end;
   return help.substr(at + 3, end == std::string::npos ? std::string::npos : end - at - 3);
 }
 
 TEST_F(ToolTest, EachCommandsUsageIsItsHelpLine) {
-  const Run help = tool("--help");
+  const ToolRun help = tool("--help");
   ASSERT_EQ(help.status, 0);
   struct Case {
     const char* command;
@@ -69,7 +72,7 @@ TEST_F(ToolTest, EachCommandsUsageIsItsHelpLine) {
   for (const auto& c : cases) {
     const std::string line = helpLineOf(help.out, c.command);
     ASSERT_FALSE(line.empty()) << c.command << " is not in --help:\n" << help.out;
-    const Run r = tool(std::string(c.command) + " " + c.wrongArgs);
+    const ToolRun r = tool(std::string(c.command) + " " + c.wrongArgs);
     EXPECT_EQ(r.status, 2) << c.command;
     EXPECT_EQ(r.err, "usage: zemyo-tool " + line + (line.back() == '\n' ? "" : "\n")) << c.command;
   }
@@ -77,7 +80,7 @@ TEST_F(ToolTest, EachCommandsUsageIsItsHelpLine) {
 
 TEST_F(ToolTest, SessionRefusesASongListItCannotRead) {
   for (const char* list : {"30000001,30000002", "30000001;", "abc", ";"}) {
-    const Run r = tool("session --member demo --password-file " + passwordFile() + " --add '" + list + "'");
+    const ToolRun r = tool("session --member demo --password-file " + passwordFile() + " --add '" + list + "'");
     EXPECT_EQ(r.status, 2) << list;
     EXPECT_NE(r.err.find("separated by ';'"), std::string::npos) << list << ": " << r.err;
   }
@@ -85,7 +88,7 @@ TEST_F(ToolTest, SessionRefusesASongListItCannotRead) {
 
 TEST_F(ToolTest, SessionFailureNamesItsCause) {
   ASSERT_EQ(tool("settings set Service ApiHost nowhere.invalid").status, 0);
-  const Run r = tool("session --member demo --password-file " + passwordFile() + " --sink null");
+  const ToolRun r = tool("session --member demo --password-file " + passwordFile() + " --sink null");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("sign-in failed"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("resolve"), std::string::npos) << "the cause is not named: " << r.err;
@@ -95,7 +98,7 @@ TEST_F(ToolTest, SessionPrintsNoSessionTokenAndNoPositionsUnlessVerbose) {
   testsupport::ServiceFixture svc;
   ASSERT_TRUE(svc.ok()) << svc.error();
   pointAt(svc);
-  const Run r = tool("session --member demo --password-file " + passwordFile() + " --sink null --add 30000010");
+  const ToolRun r = tool("session --member demo --password-file " + passwordFile() + " --sink null --add 30000010");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("play list: 1 songs"), std::string::npos) << r.out;
   // The sign-in data the page gets carries the member's token: shown masked, never in clear.
@@ -106,7 +109,7 @@ TEST_F(ToolTest, SessionPrintsNoSessionTokenAndNoPositionsUnlessVerbose) {
   }
   EXPECT_GE(tokens, 1u) << r.out;
   EXPECT_EQ(r.out.find("position "), std::string::npos);
-  const Run unknown = tool("session --member demo --password-file " + passwordFile() + " --sink null --add 39999999");
+  const ToolRun unknown = tool("session --member demo --password-file " + passwordFile() + " --sink null --add 39999999");
   EXPECT_EQ(unknown.status, 1);
   EXPECT_NE(unknown.err.find("no song of '39999999' was added"), std::string::npos) << unknown.err;
 }
