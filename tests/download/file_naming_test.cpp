@@ -80,7 +80,9 @@ TEST(FileNaming, HostileTextsBecomeOneHarmlessComponent) {
   };
   for (const auto& c : cases) {
     const std::string out = safeNameComponent(c.text);
-    if (!c.expected.empty()) EXPECT_EQ(out, c.expected) << c.text;
+    if (!c.expected.empty()) {
+      EXPECT_EQ(out, c.expected) << c.text;
+    }
     EXPECT_FALSE(out.empty());
     EXPECT_LE(out.size(), kMaxNameBytes + 1);
     EXPECT_EQ(out.find('/'), std::string::npos);

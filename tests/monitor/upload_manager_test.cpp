@@ -159,7 +159,9 @@ TEST_F(UploadTest, AnswersDecideTheOutcome) {
     ASSERT_EQ(upload.upload(dir.file("zemyomusic.log")), 0);
     ASSERT_TRUE(upload.waitEnd());
     EXPECT_EQ(upload.state(), c.state);
-    if (*c.logLine) EXPECT_TRUE(log.contains(c.logLine)) << log.text();
+    if (*c.logLine) {
+      EXPECT_TRUE(log.contains(c.logLine)) << log.text();
+    }
   }
 }
 

@@ -334,7 +334,9 @@ TEST_F(WindowTest, ASinkThatDisappearsWhilePlayingStopsTheSongCleanly) {
   // The song goes on on the remaining sink, or stops with idle controls: never a hang or a crash.
   QTest::qWait(1500);
   const bool playing = window->host()->player().isPlaying(song);
-  if (!playing) EXPECT_EQ(window->column()->playButton()->accessibleName(), QStringLiteral("재생"));
+  if (!playing) {
+    EXPECT_EQ(window->column()->playButton()->accessibleName(), QStringLiteral("재생"));
+  }
   EXPECT_EQ(list().rowCount(), 1);
   pulse_->setDefault("nullout");
 }
