@@ -26,6 +26,7 @@
 #include "store/cppsqlite3_db.h"
 #include "store/store_startup.h"
 #include "support/pulse_fixture.h"
+#include "app/window/recording_dialogs.h"
 #include "support/temp_dir.h"
 #include "ui/playlist/play_list_model.h"
 #include "ui/playlist/play_list_panel.h"
@@ -35,30 +36,6 @@
 #include "vexil/log.h"
 
 namespace {
-
-// Dialogs that record what they were asked and answer at once (a modal dialog would wait for a
-// member who is not there).
-class RecordingDialogs : public player::PlayerDialogs {
-public:
-  std::vector<std::string> messages;
-  QStringList notices;
-  void showMessage(QWidget*, const std::string& text) override { messages.push_back(text); }
-  bool showMessageWithButton(QWidget*, const std::string& text, const std::string&) override {
-    messages.push_back(text);
-    return false;
-  }
-  bool confirm(QWidget*, const std::string& text, const std::string&, const std::string&) override {
-    messages.push_back(text);
-    return true;
-  }
-  void showLoginDialog(QWidget*, const SignIn&) override { messages.push_back("<login>"); }
-  void closeLoginDialog() override {}
-  void focusLoginField(core::WindowSide::LoginField) override {}
-  core::DialogEnd showLoginNotice(QWidget*, bool&) override { return core::DialogEnd::Cancel; }
-  void showNotice(QWidget*, const QString& title, const QString& text) override { notices << title + "|" + text; }
-  void showPreviewNotice(QWidget*) override {}
-  void showFlowNotice(QWidget*, int kind) override { messages.push_back("<notice " + std::to_string(kind) + ">"); }
-};
 
 bool waitFor(const std::function<bool()>& done, int ms) {
   QElapsedTimer t;
@@ -141,7 +118,7 @@ protected:
   std::atomic<bool> logOn_{true};
   StartupState startup;
   QtMessageLoop loop;
-  std::shared_ptr<RecordingDialogs> dialogs = std::make_shared<RecordingDialogs>();
+  std::shared_ptr<windowtest::RecordingDialogs> dialogs = std::make_shared<windowtest::RecordingDialogs>();
   std::unique_ptr<CZemyoMusicDlg> window;
 };
 
