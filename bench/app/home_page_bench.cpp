@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/process_tree.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/window_endpoint.h"
@@ -40,48 +41,6 @@ std::string readAll(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-long pssKib(pid_t pid) {
-  std::istringstream in(readAll("/proc/" + std::to_string(pid) + "/smaps_rollup"));
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("Pss:", 0) == 0) return std::atol(line.c_str() + 4);
-  return 0;
-}
-
-pid_t parentOf(pid_t pid) {
-  const std::string text = readAll("/proc/" + std::to_string(pid) + "/stat");
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream rest(text.substr(close + 2));
-  char state;
-  pid_t parent = 0;
-  rest >> state >> parent;
-  return parent;
-}
-
-std::string programName(pid_t pid) {
-  const std::string cmd = readAll("/proc/" + std::to_string(pid) + "/cmdline");
-  return std::filesystem::path(cmd.substr(0, cmd.find('\0'))).filename().string();
-}
-
-std::vector<pid_t> descendants(pid_t root) {
-  std::vector<pid_t> out;
-  if (DIR* d = ::opendir("/proc")) {
-    while (dirent* e = ::readdir(d)) {
-      char* end = nullptr;
-      const long pid = std::strtol(e->d_name, &end, 10);
-      if (*end != '\0' || pid <= 0) continue;
-      for (pid_t p = parentOf(pid_t(pid)); p > 1; p = parentOf(p))
-        if (p == root) {
-          out.push_back(pid_t(pid));
-          break;
-        }
-    }
-    ::closedir(d);
-  }
-  return out;
-}
-
 struct TreeMemory {
   double playerMiB = 0, engineMiB = 0, monitorMiB = 0;
   int engineProcesses = 0;
@@ -90,6 +49,7 @@ struct TreeMemory {
 
 TreeMemory measure(pid_t player) {
   TreeMemory m;
+  using namespace benchsupport;
   m.playerMiB = pssKib(player) / 1024.0;
   for (pid_t pid : descendants(player)) {
     const double mib = pssKib(pid) / 1024.0;

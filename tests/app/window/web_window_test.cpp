@@ -18,7 +18,7 @@
 #include "app/player/player_column.h"
 #include "app/player/qt_message_loop.h"
 #include "app/player/zemyo_music_dlg.h"
-#include "app/window/recording_dialogs.h"
+#include "app/window/window_fixture.h"
 #include "audio/engine/audio_volume.h"
 #include "audio/engine/local_player.h"
 #include "audio/soundlib/sound_library.h"
@@ -43,70 +43,23 @@
 namespace {
 
 bool waitFor(const std::function<bool()>& done, int ms = 15000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QTest::qWait(20);
-  }
-  return true;
+  return windowtest::waitFor(done, ms);
 }
 
-class WebWindowTest : public ::testing::Test {
+class WebWindowTest : public windowtest::WindowFixture {
  protected:
-  static void SetUpTestSuite() {
-    pulse_ = new testsupport::PulseDaemon({"nullout"});
-    soundlib::SoundLibrary::configureInstance(soundlib::OutputConfig::pulse(pulse_->server()));
-  }
-  static void TearDownTestSuite() {
-    delete pulse_;
-    pulse_ = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_TRUE(pulse_->ready());
-    env.reset();
-    auto& g = Global::instance();
-    g.load(dir.file("zemyomusic.ini"), dir.path());
-    env.pointSettingsAtService();
-    g.autoLogin_ = false;
-    g.allowDuplication_ = true;
-    g.repeat_ = Global::RepeatNone;
-    g.random_ = false;
-    g.exitToTray_ = true;
-    g.notShowTodayToLogin_ = 0;
-    g.lastMode_ = 0;
-    g.lastPosition_ = {0, 0, 1080, 720};
-    g.downloadFolder_ = dir.path() + "/downloads";
-    for (int i = 0; i < Global::ShortcutCount; ++i)
-      g.shortcuts_[size_t(i)] = parseShortcut("", Global::kShortcutDefaults[size_t(i)]);
-    vexil::Log::instance().setPath(dir.file("test.log"));
-    vexil::Log::instance().setEnabledFlag(&logOn_);
-    // A fresh store: the run counts as the first launch after installation.
-    ASSERT_TRUE(store::openOrRecover(CppSQLite3DB::instance(), dir.file("zemyomusic.dat"), nullptr));
-    startup.paths.programDir = dir.path() + "/";
-    startup.systemInfo = "OS : test";
-  }
-
-  void TearDown() override {
-    window.reset();
-    QApplication::processEvents();
-    CppSQLite3DB::instance().close();
-    vexil::Log::instance().setEnabledFlag(nullptr);
-    vexil::Log::instance().setPath("");
+    WindowFixture::SetUp();
+    Global::instance().notShowTodayToLogin_ = 0;
+    Global::instance().downloadFolder_ = dir.path() + "/downloads";
   }
 
   // The window as the program makes it, with the catalogue view; waits for the first page.
   void open(bool waitForPage = true) {
     player::PlayerSlots seams;
-    seams.dialogs = dialogs;
     player::attachCatalogueView(seams);
     if (videoSlot) seams.addVideos = videoSlot;
-    window = std::make_unique<CZemyoMusicDlg>(startup, &loop, seams);
-    window->OnInitDialog();
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    ASSERT_TRUE(waitFor([&] { return window->isInitialised(); }, 20000));
+    openWith(seams);
     ASSERT_NE(window->webView(), nullptr);
     if (waitForPage) {
       ASSERT_TRUE(waitFor([&] { return logHas("CZemyoMusicDlg::OnDocumentComplete"); }));
@@ -114,9 +67,6 @@ class WebWindowTest : public ::testing::Test {
   }
 
   ui::web::ZemyoMusicWebView& view() { return *window->webView(); }
-  core::ZemyoMusicCore& core() { return window->host()->core(); }
-  ui::playlist::PlayListModel& list() { return window->playList(); }
-  void signIn() { ASSERT_TRUE(core().loginTyped("demo", "zemyo1234", false)); }
 
   QVariant js(const QString& script) {
     QVariant result;
@@ -136,8 +86,6 @@ class WebWindowTest : public ::testing::Test {
     });
   }
 
-  std::string logText() const { return dir.read("test.log"); }
-  bool logHas(const std::string& s) const { return logText().find(s) != std::string::npos; }
   int logCount(const std::string& s) const {
     const std::string text = logText();
     int n = 0;
@@ -150,18 +98,8 @@ class WebWindowTest : public ::testing::Test {
     return ids;
   }
 
-  static testsupport::PulseDaemon* pulse_;
-  flowtest::ServiceEnv& env = flowtest::ServiceEnv::shared();
-  testsupport::TempDir dir;
-  std::atomic<bool> logOn_{true};
-  StartupState startup;
-  QtMessageLoop loop;
-  std::shared_ptr<windowtest::RecordingDialogs> dialogs = std::make_shared<windowtest::RecordingDialogs>();
   std::function<void(const std::string&, bool)> videoSlot;
-  std::unique_ptr<CZemyoMusicDlg> window;
 };
-
-testsupport::PulseDaemon* WebWindowTest::pulse_ = nullptr;
 
 TEST_F(WebWindowTest, HomePageLoadsWithThePlayerHeaderAndTheFirstLaunchIsWelcomedOnce) {
   open();
