@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/player/catalogue_view.h"
+#include "app/player/video_windows.h"
 #include "app/player/qt_message_loop.h"
 #include "app/player/unix_signals.h"
 #include "app/player/zemyo_music_dlg.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
   });
   player::PlayerSlots seams;
   player::attachCatalogueView(seams);
+  player::attachVideoWindows(seams, loop, [&running] { return running; });
   {
     CZemyoMusicDlg dlg(startup.state(), &loop, seams);
     running = &dlg;

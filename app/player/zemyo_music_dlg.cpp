@@ -1197,7 +1197,9 @@ void CZemyoMusicDlg::notifyDeskBand(bool playing) {
   updateMpris();
 }
 
-void CZemyoMusicDlg::stopVideo() {}
+void CZemyoMusicDlg::stopVideo() {
+  if (slots_.stopVideo) slots_.stopVideo();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Input
