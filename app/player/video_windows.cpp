@@ -196,7 +196,9 @@ PlayItem* VideoWindows::addRow(const net::api::VideoRow& row) {
   item->songId_ = row.songId;
   item->song_ = row.song;
   item->adultYN_ = row.adltYN == "Y" ? PlayItem::kAdultOnly : 0;
-  item->totalTime_ = std::atoi(row.duration.c_str());
+  // The service's text: digits only, capped at a day.
+  long seconds = std::strtol(row.duration.c_str(), nullptr, 10);
+  item->totalTime_ = static_cast<int>(std::clamp(seconds, 0L, 86400L));
   item->albumURI_ = row.imagePath;
   return db.addVideoItem(std::move(item));
 }
