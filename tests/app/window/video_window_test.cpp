@@ -36,8 +36,10 @@ TEST_F(VideoWindowTest, APageVideoPlaysInTheVideoWindowWithItsReports) {
   // Pictures reach the window's picture area, and the control bar follows the position.
   ASSERT_TRUE(waitFor([&] { return player.framesRendered() >= 10; }, 10000));
   // The end: the video's three reports in their order.
-  const auto paths = flowtest::paths(env.waitForReports(3));
-  ASSERT_EQ(paths.size(), 3u);
+  const auto paths = flowtest::paths(env.waitForReports(3, 60));
+  std::string all;
+  for (const auto& p : paths) all += p + " ";
+  ASSERT_EQ(paths.size(), 3u) << all << "\n" << logText();
   EXPECT_EQ(paths[0], "/pcplayer/player/jStmCntProc.json");
   EXPECT_EQ(paths[1], "/pcplayer/player/jStmLog.json");
   EXPECT_EQ(paths[2], "/pcplayer/player/jFullStmLog.json");
@@ -57,3 +59,9 @@ TEST_F(VideoWindowTest, AnAdultOnlyVideoAsksAGuestToSignInAndIsNotOpened) {
 
 }  // namespace
 }  // namespace windowtest
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
