@@ -7,6 +7,7 @@
 
 #include "support/service_fixture.h"
 #include "support/temp_dir.h"
+#include "update_fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -103,12 +104,8 @@ TEST(StartupUpdateCheck, NothingNewerRemovesALeftUpgradeFolderAndNoAnswerChanges
 }
 
 TEST(StartupUpdateCheck, ANewerUpdaterIsFetchedSignedIntoUpgradeAndStartedFromThere) {
-  testsupport::TempDir release;
-  release.write("zemyomusicupgrade", "#!/bin/sh\necho new updater\n");
-  ::chmod(release.file("zemyomusicupgrade").c_str(), 0755);
-  testsupport::ServiceFixture::Options o;
-  o.extraArgs = {"--update-folder", release.path()};
-  testsupport::ServiceFixture svc(o);
+  updatetest::ReleaseService release({{"zemyomusicupgrade", "#!/bin/sh\necho new updater\n", true}});
+  auto& svc = *release.service;
   ASSERT_TRUE(svc.ok()) << svc.error();
   const std::string downloads = "http://" + svc.downloadHost() + "/update/";
 

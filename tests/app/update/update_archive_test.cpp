@@ -9,7 +9,7 @@
 
 #include "service/update_archives.h"
 #include "support/temp_dir.h"
-#include "tree_snapshot.h"
+#include "update_fixtures.h"
 
 namespace fs = std::filesystem;
 using service::ZipEntry;

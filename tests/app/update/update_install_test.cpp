@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "support/temp_dir.h"
-#include "tree_snapshot.h"
+#include "update_fixtures.h"
 
 namespace fs = std::filesystem;
 

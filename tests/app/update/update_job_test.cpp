@@ -10,7 +10,7 @@
 #include "app/update/update_texts.h"
 #include "support/service_fixture.h"
 #include "support/temp_dir.h"
-#include "tree_snapshot.h"
+#include "update_fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -21,19 +21,11 @@ using updatetest::snapshot;
 class UpdateJobTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    release_ = new testsupport::TempDir;
-    fs::create_directories(release_->file("lib"));
-    release_->write("zemyomusic", "#!/bin/sh\necho new\n");
-    ::chmod(release_->file("zemyomusic").c_str(), 0755);
-    release_->write("lib/data.txt", "new data");
-    testsupport::ServiceFixture::Options o;
-    o.extraArgs = {"--update-folder", release_->path()};
-    svc_ = new testsupport::ServiceFixture(o);
+    release_ = new updatetest::ReleaseService(
+        {{"zemyomusic", "#!/bin/sh\necho new\n", true}, {"lib/data.txt", "new data"}});
+    svc_ = release_->service.get();
   }
-  static void TearDownTestSuite() {
-    delete svc_;
-    delete release_;
-  }
+  static void TearDownTestSuite() { delete release_; }
   void SetUp() override {
     ASSERT_TRUE(svc_->ok()) << svc_->error();
     fs::create_directories(root_.file("prog"));
@@ -51,12 +43,12 @@ class UpdateJobTest : public ::testing::Test {
     return c;
   }
 
-  static testsupport::TempDir* release_;
+  static updatetest::ReleaseService* release_;
   static testsupport::ServiceFixture* svc_;
   testsupport::TempDir root_;
 };
 
-testsupport::TempDir* UpdateJobTest::release_ = nullptr;
+updatetest::ReleaseService* UpdateJobTest::release_ = nullptr;
 testsupport::ServiceFixture* UpdateJobTest::svc_ = nullptr;
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "monitor/child_process.h"
 #include "support/service_fixture.h"
 #include "support/temp_dir.h"
-#include "tree_snapshot.h"
+#include "update_fixtures.h"
 
 namespace fs = std::filesystem;
 using monitortest::ChildProcess;
@@ -28,18 +28,11 @@ std::string standIn(const std::string& version) {
 class UpgradeProgram : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    release_ = new testsupport::TempDir;
-    release_->write("zemyomusic", standIn("v2"));
-    ::chmod(release_->file("zemyomusic").c_str(), 0755);
-    release_->write("notes.txt", "version 2");
-    testsupport::ServiceFixture::Options o;
-    o.extraArgs = {"--update-folder", release_->path()};
-    svc_ = new testsupport::ServiceFixture(o);
+    release_ =
+        new updatetest::ReleaseService({{"zemyomusic", standIn("v2"), true}, {"notes.txt", "version 2"}});
+    svc_ = release_->service.get();
   }
-  static void TearDownTestSuite() {
-    delete svc_;
-    delete release_;
-  }
+  static void TearDownTestSuite() { delete release_; }
 
   void SetUp() override {
     ASSERT_TRUE(svc_->ok()) << svc_->error();
@@ -92,12 +85,12 @@ class UpgradeProgram : public ::testing::Test {
     return {};
   }
 
-  static testsupport::TempDir* release_;
+  static updatetest::ReleaseService* release_;
   static testsupport::ServiceFixture* svc_;
   testsupport::TempDir dir_;
 };
 
-testsupport::TempDir* UpgradeProgram::release_ = nullptr;
+updatetest::ReleaseService* UpgradeProgram::release_ = nullptr;
 testsupport::ServiceFixture* UpgradeProgram::svc_ = nullptr;
 
 std::string joined(const std::vector<std::string>& lines) {
