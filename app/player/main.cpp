@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/player/catalogue_view.h"
 #include "app/player/qt_message_loop.h"
 #include "app/player/unix_signals.h"
 #include "app/player/zemyo_music_dlg.h"
@@ -14,6 +15,7 @@
 #include "app/update/startup_update_check.h"
 #include "app/update/update_signature.h"
 #include "platform/paths.h"
+#include "ui/web/web_engine_setup.h"
 #include "vexil/log.h"
 
 #include "platform/version_stamp.inc"
@@ -53,6 +55,8 @@ int main(int argc, char** argv) {
   auto instance = checkSingleInstance(parseCommandLine(commandLine));
   if (instance.decision == InstanceDecision::Forwarded) return 0;
 
+  // The browser engine's process switches go in before the application exists.
+  ui::web::prepareWebEngine();
   // The desktop's scale factor is followed exactly (1.25, 1.5 ...), not rounded to whole steps.
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
   QApplication app(argc, argv);
@@ -81,8 +85,10 @@ int main(int argc, char** argv) {
   UnixSignals quitOnSignal([&running] {
     if (running) running->quit();
   });
+  player::PlayerSlots seams;
+  player::attachCatalogueView(seams);
   {
-    CZemyoMusicDlg dlg(startup.state(), &loop);
+    CZemyoMusicDlg dlg(startup.state(), &loop, seams);
     running = &dlg;
     dlg.OnInitDialog();
     // Started by the desktop's auto-start entry the player still shows its window: a player
