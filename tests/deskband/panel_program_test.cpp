@@ -41,7 +41,7 @@ class PanelProgram : public ::testing::Test {
     // The player and the panel side by side, as in an unpacked archive (the player looks for its
     // helpers beside itself first).
     fs::create_directories(dir_.file("prog"));
-    for (const char* p : {"/app/player/zemyomusic", "/deskband/zemyomusicdeskband"})
+    for (const char* p : {"/app/player/zemyomusic", "/app/player/zemyomusicdeskband"})
       fs::copy_file(std::string(ZEMYO_BUILD_DIR) + p,
                     dir_.file("prog") + "/" + fs::path(p).filename().string());
     // No service: the start-up requests fail at once instead of waiting on a name lookup.

@@ -26,10 +26,8 @@ dpkg -x "$deb" "$root"
 expect_exec() { [ -f "$root$1" ] && [ -x "$root$1" ] || fail "missing program $1"; }
 expect_exec /usr/bin/zemyomusic
 for helper in zemyomusicmonitor zemyomusicupgrade zemyomusicdeskband; do
-  if [ -e "$build/$helper" ] || ls "$build"/*/"$helper" >/dev/null 2>&1; then
-    expect_exec /usr/lib/zemyo-music/$helper
-    [ ! -e "$root/usr/bin/$helper" ] || fail "$helper must not be on PATH"
-  fi
+  expect_exec /usr/lib/zemyo-music/$helper
+  [ ! -e "$root/usr/bin/$helper" ] || fail "$helper must not be on PATH"
 done
 # Nothing of the build (tests, the reference service, libraries, headers) is packaged.
 unexpected=$(cd "$root" && find . -type f | grep -Ev '^\./usr/(bin/zemyomusic|lib/zemyo-music/zemyomusic[a-z]+|share/(applications/zemyomusic\.desktop|metainfo/kr\.zemyo\.zemyomusic\.metainfo\.xml|icons/hicolor/[^/]+/apps/zemyomusic\.(png|svg)|doc/zemyo-music/copyright))$' || true)

@@ -39,7 +39,7 @@ class UpgradeProgram : public ::testing::Test {
     // The program folder: the updater beside a stand-in player (a copy: the updater finds its
     // folder from its own file).
     fs::create_directories(dir_.file("prog"));
-    fs::copy_file(std::string(ZEMYO_BUILD_DIR) + "/upgrade/zemyomusicupgrade",
+    fs::copy_file(std::string(ZEMYO_BUILD_DIR) + "/app/player/zemyomusicupgrade",
                   dir_.file("prog/zemyomusicupgrade"));
     dir_.write("prog/zemyomusic", standIn("v1"));
     ::chmod(dir_.file("prog/zemyomusic").c_str(), 0755);
