@@ -52,6 +52,7 @@
 #include "ui/dialogs/setup_dlg.h"
 #include "ui/menus/album_panel.h"
 #include "ui/notify/inner_toast.h"
+#include "ui/notify/now_playing.h"
 #include "ui/menus/player_menus.h"
 #include "ui/playlist/play_list_model.h"
 #include "ui/playlist/play_list_panel.h"
@@ -554,13 +555,22 @@ platform::LRESULT CZemyoMusicDlg::handleMessage(std::uint32_t msg, platform::WPA
       playPrevious();
       return 0;
     case UM_BAND_PLAY_PAUSE:
+      // The panel already shows what it asked for; when nothing could play it is told so.
+      deskBand_.heardPlayingFromBand(wParam != 0);
       playPause();
+      if (host_)
+        deskBand_.notifyPlaying(host_->player().stream() && !host_->player().ended() && !host_->player().paused());
       return 0;
     case UM_BAND_NEXT:
       playNext();
       return 0;
     case UM_BAND_NOTIFICATION:
-      if (PlayItem* item = songInUse()) showSongNotification(item);
+      // The panel's information button: the now-playing card beside the panel's edge (nothing
+      // while the same song's card is up).
+      if (PlayItem* item = songInUse()) {
+        if (!bandCard_) bandCard_ = new NowPlayingAnnouncer(this);
+        bandCard_->announceBesideBand(item, true, this);
+      }
       return 0;
     case UM_BAND_VOLUME:
       if (host_) {
