@@ -54,6 +54,7 @@ TEST_F(PlayerInstance, SecondStartForwardsItsFileToTheFirstAndEnds) {
     secondGone = kill(second.pid, 0) != 0;
     if (!secondGone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  if (!secondGone) kill(second.pid, SIGKILL);
   EXPECT_TRUE(secondGone);
   const std::string text = log();
   // Other lines may hold a '#' too (the audio engine's device lines): count the start lines.
@@ -62,11 +63,18 @@ TEST_F(PlayerInstance, SecondStartForwardsItsFileToTheFirstAndEnds) {
   for (auto at = text.find(started); at != std::string::npos; at = text.find(started, at + 1)) ++starts;
   EXPECT_EQ(starts, 1) << "only one player started";
 
-  // "autorun" only activates.
+  // "autorun" only activates, and that start ends by itself too. It must have ended before the
+  // first one goes: a slow one would otherwise become a player of its own and outlive the test.
   auto third = platform::spawnProcess(kPlayer, {"autorun"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(third.ok());
+  bool thirdGone = false;
+  for (int i = 0; i < 1000 && !thirdGone; ++i) {
+    thirdGone = kill(third.pid, 0) != 0;
+    if (!thirdGone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!thirdGone) kill(third.pid, SIGKILL);
+  EXPECT_TRUE(thirdGone);
   EXPECT_EQ(log().find("OnCopyData autorun"), std::string::npos);
-  (void)third;
 
   // A session logout (SIGTERM) ends the player the normal way: it saves its settings.
   const std::string ini = dir.file(".config/zemyo music/zemyomusic.ini");
