@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/player/player_slots.h"
 #include "app/player/qt_message_loop.h"
 #include "app/player/unix_signals.h"
 #include "app/player/zemyo_music_dlg.h"
@@ -60,7 +61,9 @@ int main(int argc, char** argv) {
     if (running) running->quit();
   });
   {
-    CZemyoMusicDlg dlg(startup.state(), &loop);
+    player::PlayerSlots seams;
+    player::fillPlayerSlots(seams, startup.state());
+    CZemyoMusicDlg dlg(startup.state(), &loop, seams);
     running = &dlg;
     dlg.OnInitDialog();
     // Started by the desktop's auto-start entry the player still shows its window: a player
