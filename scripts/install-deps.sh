@@ -16,7 +16,7 @@ packages=(
   zlib1g-dev libminizip-dev libpulse-dev libasound2-dev libpng-dev
   # sound server and desktop for headless tests and the demo
   pulseaudio pulseaudio-utils libasound2-plugins xvfb xauth fonts-noto-cjk
-  dbus x11-apps imagemagick trayer playerctl xdg-utils
+  dbus x11-apps imagemagick trayer playerctl xdg-utils libxcb1-dev
   # encoders the container tests use to make real-world fixtures
   ffmpeg lame flac vorbis-tools
 )

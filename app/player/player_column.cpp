@@ -157,15 +157,27 @@ void PlayerColumn::setBackground(const QColor& colour) {
   update();
 }
 
+void PlayerColumn::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  showTitle();
+}
+
+void PlayerColumn::showTitle() {
+  title_->setText(title_->fontMetrics().elidedText(fullTitle_, Qt::ElideRight, std::max(60, title_->width())));
+}
+
 void PlayerColumn::setSong(const QString& title, const QString& artist, const QImage& picture, const QColor& color) {
-  title_->setText(title_->fontMetrics().elidedText(title, Qt::ElideRight, std::max(60, title_->width())));
+  fullTitle_ = title;
+  showTitle();
   title_->setToolTip(title);
   artist_->setText(artist);
   art_->setPicture(picture, color);
 }
 
 void PlayerColumn::clearSong() {
-  title_->setText(QStringLiteral("재생 대기 중"));
+  fullTitle_ = QStringLiteral("재생 대기 중");
+  showTitle();
+  title_->setToolTip(QString());
   artist_->setText(QString());
   art_->setPicture({}, {});
   setTimes(0, 0);

@@ -65,11 +65,15 @@ signals:
   void sliderReleased(int id, int value);
 
 protected:
+  void resizeEvent(QResizeEvent*) override;
   void paintEvent(QPaintEvent*) override;
 
 private:
+  // The title elided to the label's width; again whenever that width changes.
+  void showTitle();
   AlbumArt* art_ = nullptr;
   QLabel* title_ = nullptr;
+  QString fullTitle_;
   QLabel* artist_ = nullptr;
   QLabel* elapsed_ = nullptr;
   QLabel* total_ = nullptr;

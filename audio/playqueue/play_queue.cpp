@@ -94,6 +94,18 @@ void PlayQueue::loadFromStore() {
   rebuildRows();
 }
 
+bool PlayQueue::reorder(const std::vector<PlayItem*>& order) {
+  if (order.size() != order_.size()) return false;
+  std::vector<PlayItem*> before = order_, after = order;
+  std::sort(before.begin(), before.end());
+  std::sort(after.begin(), after.end());
+  if (before != after) return false;
+  order_ = order;
+  persistOrder();
+  rebuildRows();
+  return true;
+}
+
 // ---- adding ----
 
 int PlayQueue::indexOf(const PlayItem* item) const {

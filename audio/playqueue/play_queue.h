@@ -45,6 +45,11 @@ public:
 
   // Takes the store's list, in its order, as the queue order.
   void loadFromStore();
+  // The same songs in a new order (a sort, a drag in the list): the order is stored and the rows
+  // rebuilt, while the song playing, the shuffle pool and the songs already drawn stay as they
+  // are, so a sort does not start the shuffle round again. False, with nothing changed, when
+  // `order` is not a reordering of exactly the queue's songs.
+  bool reorder(const std::vector<PlayItem*>& order);
 
   // ---- Adding ----
   // One batch from a song-list answer. Returns the first song added, or the song already present

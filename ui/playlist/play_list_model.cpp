@@ -46,12 +46,13 @@ void PlayListModel::rowsChanged() {
 }
 
 void PlayListModel::applyOrder(const std::vector<PlayItem*>& order) {
-  // The queue takes its order from the store: the store's list is put in order first, then the
-  // queue reloads it and gets its current song back.
-  PlayItem* current = queue_->current();
-  store_.reorderMusicItems(order);
-  queue_->loadFromStore();
-  queue_->setCurrent(current);
+  // A reordering keeps the queue's walk (the song playing, the shuffle round) as it is.
+  if (!queue_->reorder(order)) {
+    // Not the queue's songs: the list is taken again from the store, the one sure source.
+    PlayItem* current = queue_->current();
+    queue_->loadFromStore();
+    queue_->setCurrent(current);
+  }
 }
 
 void PlayListModel::sort(SortKey key) {

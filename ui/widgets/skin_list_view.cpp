@@ -1,5 +1,7 @@
 #include "ui/widgets/skin_list_view.h"
 
+#include <algorithm>
+
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -30,9 +32,18 @@ void SkinListView::paintEvent(QPaintEvent* e) {
   const auto& p = skin::palette();
   QPainter g(viewport());
   g.setFont(font());
+  // Each text wraps at the list's width (a narrow list in the small mode, a large font), and the
+  // next one starts below it.
+  const int margin = 12;
+  const int width = std::max(1, viewport()->width() - 2 * margin);
+  int top = 18;
   for (int i = 0; i < emptyTexts_.size(); ++i) {
     g.setPen(i == 0 ? skin::mix(Qt::white, p.panel, 60) : skin::mix(Qt::white, p.panel, 40));
-    g.drawText(QRect(0, 18 + 20 * i, viewport()->width(), 20), Qt::AlignCenter, emptyTexts_[i]);
+    const QRect area(margin, top, width, viewport()->height());
+    const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+    const QRect used = g.fontMetrics().boundingRect(area, flags, emptyTexts_[i]);
+    g.drawText(area, flags, emptyTexts_[i]);
+    top += std::max(20, used.height() + 4);
   }
 }
 

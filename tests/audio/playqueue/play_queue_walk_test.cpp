@@ -150,6 +150,36 @@ TEST_F(QueueTest, RemovedSongsLeaveThePoolAndTheHistory) {
   for (PlayItem* p : queue->shuffleHistory()) EXPECT_EQ(id(p), "C");
 }
 
+TEST_F(QueueTest, ReorderingKeepsTheShuffleRoundAndTheSongPlaying) {
+  queue->addSongs(songs({"A", "B", "C", "D"}));
+  queue->setShuffle(true);
+  play("A");
+  play("B");
+  const auto pool = queue->shufflePool();
+  const auto history = queue->shuffleHistory();
+  std::vector<PlayItem*> reversed(queue->order().rbegin(), queue->order().rend());
+  ASSERT_TRUE(queue->reorder(reversed));
+  EXPECT_EQ(order(), "D,C,B,A");
+  EXPECT_EQ(queue->current(), item("B"));
+  EXPECT_EQ(queue->shufflePool(), pool) << "a sort must not start the round again";
+  EXPECT_EQ(queue->shuffleHistory(), history);
+  EXPECT_EQ(id(queue->previous()), "A") << "previous still walks the history";
+  // The store keeps the new order: a reload gives it back.
+  queue->loadFromStore();
+  EXPECT_EQ(order(), "D,C,B,A");
+}
+
+TEST_F(QueueTest, ReorderRefusesAnythingButThePlayListsOwnSongs) {
+  queue->addSongs(songs({"A", "B", "C"}));
+  PlayItem* a = item("A");
+  PlayItem* b = item("B");
+  PlayItem* c = item("C");
+  PlayItem stranger;
+  const std::vector<std::vector<PlayItem*>> bad = {{a, b}, {a, b, c, c}, {a, b, b}, {a, b, &stranger}, {}};
+  for (const auto& candidate : bad) EXPECT_FALSE(queue->reorder(candidate)) << names(candidate);
+  EXPECT_EQ(order(), "A,B,C");
+}
+
 struct EndCase {
   const char* name;
   int repeat;
