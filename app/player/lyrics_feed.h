@@ -16,17 +16,17 @@ namespace player {
 
 class LyricsFeed : public QObject {
   Q_OBJECT
- public:
+public:
   // Lives as a child of `viewer`.
   LyricsFeed(LyricsViewer& viewer, CZemyoMusicDlg& window);
 
   // What a song shows when it starts (also used when its lyrics arrive).
   static void load(LyricsViewer& viewer, const PlayItem* item);
 
- protected:
+protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
- private:
+private:
   void onSongStarted(PlayItem* item);
   void onPosition(int seconds);
   void onLyricsArrived(PlayItem* item);

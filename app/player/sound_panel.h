@@ -16,7 +16,7 @@ namespace player {
 
 class SoundPanel : public QFrame {
   Q_OBJECT
- public:
+public:
   // `server`: the sound server the player plays on (empty: the session's own).
   SoundPanel(audio::AudioVolume& volume, const std::string& server, QWidget* parent);
   // Shows the panel under `anchor` (kept on its screen).
@@ -24,7 +24,7 @@ class SoundPanel : public QFrame {
   VolumeDisplay* volumeDisplay() const { return volume_; }
   OutputDeviceList* devices() const { return devices_; }
 
- private:
+private:
   VolumeDisplay* volume_;
   OutputDeviceList* devices_;
 };

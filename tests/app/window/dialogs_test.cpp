@@ -36,7 +36,7 @@ namespace {
 using windowtest::waitFor;
 
 class DialogsTest : public windowtest::WindowTest {
- protected:
+protected:
   void SetUp() override {
     WindowTest::SetUp();
     startup.paths.logFile = dir.file("test.log");

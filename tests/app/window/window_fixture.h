@@ -32,7 +32,7 @@ namespace windowtest {
 // Dialogs that record what they were asked and answer at once (a modal dialog would wait for a
 // member who is not there).
 class RecordingDialogs : public player::PlayerDialogs {
- public:
+public:
   std::vector<std::string> messages;
   QStringList notices;
   void showMessage(QWidget*, const std::string& text) override { messages.push_back(text); }
@@ -68,7 +68,7 @@ inline bool waitFor(const std::function<bool()>& done, int ms) {
 }
 
 class WindowTest : public ::testing::Test {
- protected:
+protected:
   static void SetUpTestSuite() {
     pulse_ = new testsupport::PulseDaemon({"nullout"});
     soundlib::SoundLibrary::configureInstance(soundlib::OutputConfig::pulse(pulse_->server()));
