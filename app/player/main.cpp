@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/player/player_slots.h"
+#include "app/player/catalogue_view.h"
 #include "app/player/qt_message_loop.h"
 #include "app/player/unix_signals.h"
 #include "app/player/zemyo_music_dlg.h"
@@ -13,6 +14,7 @@
 #include "app/startup/player_startup.h"
 #include "app/startup/single_instance.h"
 #include "platform/paths.h"
+#include "ui/web/web_engine_setup.h"
 #include "vexil/log.h"
 
 #include "platform/version_stamp.inc"
@@ -34,6 +36,8 @@ int main(int argc, char** argv) {
   auto instance = checkSingleInstance(parseCommandLine(commandLine));
   if (instance.decision == InstanceDecision::Forwarded) return 0;
 
+  // The browser engine's process switches go in before the application exists.
+  ui::web::prepareWebEngine();
   // The desktop's scale factor is followed exactly (1.25, 1.5 ...), not rounded to whole steps.
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
   QApplication app(argc, argv);
@@ -60,8 +64,9 @@ int main(int argc, char** argv) {
   UnixSignals quitOnSignal([&running] {
     if (running) running->quit();
   });
+  player::PlayerSlots seams;
+  player::attachCatalogueView(seams);
   {
-    player::PlayerSlots seams;
     player::fillPlayerSlots(seams, startup.state());
     CZemyoMusicDlg dlg(startup.state(), &loop, seams);
     running = &dlg;

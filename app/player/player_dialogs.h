@@ -8,6 +8,7 @@
 //     the lyrics area of the list and the video area; each gets the window as parent. Unset,
 //     the window shows a placeholder with a plain text in that area;
 //   - callScript / goHome: the web view's page commands and home page;
+//   - addVideos: the music videos a page asked for ("39" play, "202" add), by their ids;
 //   - openDialog: the dialogs of other parts by the command number that opens them;
 //   - announce: the now-playing card and the desktop's notification.
 // Every call comes on the GUI thread.
@@ -53,6 +54,9 @@ struct PlayerSlots {
   // The web view's page commands (the page script's fnGoMenu(code, data)) and its home page.
   std::function<void(const std::string& code, const std::string& data)> callScript;
   std::function<void()> goHome;
+  // The videos named by a page's "39" (play the first) or "202" (only add): ids as the page
+  // sent them. Unset, the member is told that videos do not play in this build.
+  std::function<void(const std::string& ids, bool play)> addVideos;
   // Dialogs of other parts, by the command that opens them (equaliser 10021/1033, settings 1006,
   // screen settings 1007, version 1034, copyright 1035, send log 1038, album picture 10085);
   // true when one opened.

@@ -57,6 +57,7 @@
 #include "ui/skin/glyphs.h"
 #include "ui/skin/palette.h"
 #include "ui/skin/shared_fonts.h"
+#include "ui/web/zemyo_music_web_view.h"
 #include "ui/widgets/skin_button.h"
 #include "ui/widgets/skin_edit.h"
 #include "ui/widgets/skin_slider.h"
@@ -70,6 +71,7 @@ constexpr std::uint32_t UM_SLIDER_MOVING = 0x46C;
 constexpr std::uint32_t UM_SLIDER_RELEASED = 0x46D;
 constexpr std::uint32_t UM_LIST_SELECTION = 0x482;
 constexpr std::uint32_t UM_LIST_RELOAD = 0x483;
+constexpr std::uint32_t UM_NET_ERROR_PAGE = 0x484;
 constexpr std::uint32_t UM_REPAINT = 0x485;
 constexpr std::uint32_t UM_SHOW_INFORMATION = 0x48B;
 constexpr std::uint32_t UM_BAND_HIDE = 0x4C9;
@@ -85,6 +87,14 @@ constexpr int kResizeMargin = 6;
 const char* const kAudioExtensions[] = {"mp3", "flac", "ogg", "wav", "mp1", "mp2"};
 
 QString placeholderText(const QString& what) { return what; }
+
+// The top-level window of an object the application's event filter sees, or null for one that
+// is not a widget. The browser engine's objects pass through that filter too; their classes live
+// hidden in the engine's library, where the undefined-behaviour checker cannot verify a call on
+// them and would stop the program, so this one look is exempt from that check.
+__attribute__((no_sanitize("vptr"))) QWidget* windowOf(QObject* object) {
+  return object && object->isWidgetType() ? static_cast<QWidget*>(object)->window() : nullptr;
+}
 
 QWidget* placeholder(QWidget* parent, const QString& text) {
   auto* label = new QLabel(placeholderText(text), parent);
@@ -156,6 +166,9 @@ void CZemyoMusicDlg::OnInitDialog() {
   column_->playButton()->setFocus();
 
   startEngine();
+  startedAfterInstall_ = CppSQLite3DB::instance().firstLaunch_ != 0;
+  // The catalogue loads while the rest of the start-up goes on.
+  if (slots_.goHome) slots_.goHome();
   // The rest waits for the first paint: the member sees the window with the list at once while
   // the sign-in and the statistics talk to the service (in the same order as ever).
   QTimer::singleShot(0, this, &CZemyoMusicDlg::finishInit);
@@ -163,11 +176,10 @@ void CZemyoMusicDlg::OnInitDialog() {
 
 void CZemyoMusicDlg::finishInit() {
   if (shutDown_ || !host_) return;
-  auto& db = CppSQLite3DB::instance();
   // Automatic sign-in, then the start statistics (an "autorun" start counts as automatic).
   setWaitCursor(true);
   host_->core().autoLogin();
-  host_->core().sendStartStatistics(db.firstLaunch_ != 0, startup_.cmd.autoRun);
+  host_->core().sendStartStatistics(startedAfterInstall_, startup_.cmd.autoRun);
   setWaitCursor(false);
   createTray();
   createMpris();
@@ -193,8 +205,8 @@ void CZemyoMusicDlg::buildLayout() {
   auto* h = new QHBoxLayout(body_);
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(0);
-  webArea_ = slots_.makeWebView ? slots_.makeWebView(body_)
-                                : placeholder(body_, QStringLiteral("음악 서비스 화면이 이 자리에 표시됩니다."));
+  webArea_ = slots_.makeWebView ? slots_.makeWebView(body_) : nullptr;
+  if (!webArea_) webArea_ = placeholder(body_, QStringLiteral("음악 서비스 화면이 이 자리에 표시됩니다."));
   webArea_->setAccessibleName(QStringLiteral("음악 서비스 화면"));
   h->addWidget(webArea_, 1);
 
@@ -223,16 +235,8 @@ void CZemyoMusicDlg::buildLayout() {
   auto* listTab = new ui::SkinButton(QStringLiteral("재생목록"), ui::SkinButton::Look::Link, listArea_);
   auto* lyricsTab = new ui::SkinButton(QStringLiteral("가사보기"), ui::SkinButton::Look::Link, listArea_);
   listTab->setFixed(true);
-  connect(listTab, &QAbstractButton::clicked, this, [this, listTab, lyricsTab] {
-    listTab->setFixed(true);
-    lyricsTab->setFixed(false);
-    OnCommand(player::cmd::kShowList);
-  });
-  connect(lyricsTab, &QAbstractButton::clicked, this, [this, listTab, lyricsTab] {
-    listTab->setFixed(false);
-    lyricsTab->setFixed(true);
-    OnCommand(player::cmd::kShowLyrics);
-  });
+  connect(listTab, &QAbstractButton::clicked, this, [this] { OnCommand(player::cmd::kShowList); });
+  connect(lyricsTab, &QAbstractButton::clicked, this, [this] { OnCommand(player::cmd::kShowLyrics); });
   tabs->addWidget(listTab);
   tabs->addWidget(lyricsTab);
   tabs->addStretch();
@@ -258,6 +262,11 @@ void CZemyoMusicDlg::buildLayout() {
   lyricsArea_ = slots_.makeLyricsView ? slots_.makeLyricsView(listStack_)
                                       : placeholder(listStack_, QStringLiteral("가사가 이 자리에 표시됩니다."));
   listStack_->addWidget(lyricsArea_);
+  // The tabs follow what is shown, whoever switched it (the tabs, the menu, a page's songs).
+  connect(listStack_, &QStackedWidget::currentChanged, this, [this, listTab, lyricsTab] {
+    listTab->setFixed(listStack_->currentWidget() == listPanel_);
+    lyricsTab->setFixed(listStack_->currentWidget() == lyricsArea_);
+  });
   lv->addWidget(listStack_, 1);
   sv->addWidget(listArea_, 1);
 
@@ -509,6 +518,9 @@ platform::LRESULT CZemyoMusicDlg::handleMessage(std::uint32_t msg, platform::WPA
     case UM_LIST_RELOAD:
       listModel_->queue().loadFromStore();
       return 0;
+    case UM_NET_ERROR_PAGE:
+      if (auto* view = webView()) view->showNetErrorPage();
+      return 0;
     case core::UM_PLAY_ITEM:
       // Songs play here; videos belong to the video player, which is not part of this window yet.
       if (running && wParam == 1) playItem(reinterpret_cast<PlayItem*>(lParam));
@@ -611,6 +623,10 @@ void CZemyoMusicDlg::OnCommand(int number) {
       else showMainMenu();
       return;
     case kHome:
+      if (auto* view = webView()) {
+        setWebWaitCursor(true);
+        view->setWaiting(true);
+      }
       if (slots_.goHome) slots_.goHome();
       return;
     case kDeskBand:
@@ -1217,6 +1233,12 @@ bool CZemyoMusicDlg::handleShortcut(QKeyEvent* e) {
     openMenu_->close();
     return true;
   }
+  if (e->key() == Qt::Key_Escape && closeWebPopup()) return true;
+  // The web page keeps its own keys: Ctrl+A selects the page's text and Delete edits its fields,
+  // never the play list. Its hot keys come through keyInPage. (Asked of the web area: the page's
+  // own widget is one of the browser engine's hidden classes, see windowOf.)
+  QWidget* f = QApplication::focusWidget();
+  if (f && webArea_ && webArea_->isAncestorOf(f)) return false;
   if (typingInEdit()) return false;
   const bool ctrl = e->modifiers() & Qt::ControlModifier;
   const bool alt = e->modifiers() & Qt::AltModifier;
@@ -1229,10 +1251,10 @@ bool CZemyoMusicDlg::handleShortcut(QKeyEvent* e) {
     listModel_->queue().removeSelected(false);
     return true;
   }
-  // The web page keeps its own keys.
-  QWidget* f = QApplication::focusWidget();
-  if (f && webArea_ && webArea_->isAncestorOf(f)) return false;
-  const int match = player::matchShortcut(Global::instance().shortcuts_, player::virtualKeyOf(*e), ctrl, alt, shift);
+  return runShortcut(player::matchShortcut(Global::instance().shortcuts_, player::virtualKeyOf(*e), ctrl, alt, shift));
+}
+
+bool CZemyoMusicDlg::runShortcut(int match) {
   switch (match) {
     case Global::PlayPause: playPause(); return true;
     case Global::Next: playNext(); return true;
@@ -1248,13 +1270,10 @@ bool CZemyoMusicDlg::handleShortcut(QKeyEvent* e) {
 }
 
 bool CZemyoMusicDlg::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
-    auto* w = qobject_cast<QWidget*>(watched);
-    // Only keys aimed at this window (not at its dialogs or menus).
-    if (w && w->window() == this && event->type() == QEvent::KeyPress) {
-      if (handleShortcut(static_cast<QKeyEvent*>(event))) return true;
-    }
-  }
+  // Only keys aimed at this window (not at its dialogs or menus).
+  if (event->type() == QEvent::KeyPress && windowOf(watched) == this &&
+      handleShortcut(static_cast<QKeyEvent*>(event)))
+    return true;
   return QWidget::eventFilter(watched, event);
 }
 
@@ -1384,6 +1403,7 @@ void CZemyoMusicDlg::shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
   qApp->removeEventFilter(this);
+  releaseWebView();
   mpris_.reset();
   // The engine stops first (audio, video, network); the tray and the window's own parts go once
   // the network is down; the host closes the store and saves the settings; the channels last.

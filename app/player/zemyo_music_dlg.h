@@ -23,6 +23,7 @@
 #include "audio/playqueue/play_queue_event.h"
 #include "platform/messages.h"
 #include "platform/window_endpoint.h"
+#include "ui/web/web_view_owner.h"
 
 class QtMessageLoop;
 class QLabel;
@@ -43,6 +44,10 @@ namespace ui::menus {
 class AlbumPanel;
 }
 
+namespace ui::web {
+class ZemyoMusicWebView;
+}
+
 namespace player {
 class MprisService;
 class PlayerColumn;
@@ -52,7 +57,8 @@ class TitleBar;
 class CZemyoMusicDlg : public QWidget,
                        public platform::MessageHandler,
                        public core::WindowSide,
-                       public playqueue::PlayQueueEvent {
+                       public playqueue::PlayQueueEvent,
+                       public ui::web::WebViewOwner {
   Q_OBJECT
 public:
   enum Mode { Normal = 0, Mini = 1, Small = 2 };
@@ -103,6 +109,8 @@ public:
   player::PlayerColumn* column() const { return column_; }
   core::EngineHost* host() const { return host_.get(); }
   QSystemTrayIcon* tray() const { return tray_; }
+  // The catalogue view when the slots gave one (null with the placeholder).
+  ui::web::ZemyoMusicWebView* webView() const;
   // The tray menu as it would open now (entries, checks, greyed rows).
   QMenu* buildTrayMenu();
 
@@ -129,6 +137,19 @@ public:
   // ---- playqueue::PlayQueueEvent (the play list's notices) ----
   void showNotice(const std::string& text) override { showMessage(text); }
   void stopForNoSong(const std::string& lastAction) override;
+
+  // ---- ui::web::WebViewOwner (app/player/web_owner.cpp) ----
+  core::ZemyoMusicCore& webCore() override;
+  void songsAddedFromWeb(PlayItem* first, bool played) override;
+  void addVideosFromWeb(const std::string& ids, bool play) override;
+  void runDownloadWindow(const std::string& request) override;
+  void showWebNotice(const std::string& text) override;
+  void signInWanted() override;
+  void pageLoaded() override;
+  void pageLoadFailed(int error) override;
+  void setWebWaitCursor(bool on) override;
+  void keyInPage(int qtKey, bool down) override;
+  void wheelVolume(int delta) override;
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -182,6 +203,12 @@ private:
   void openSeam(int command);
   // A key that the shortcut records or the list keys take; true when it was used.
   bool handleShortcut(QKeyEvent* event);
+  // Runs the action of a matched shortcut record (Global::Shortcut); false for -1.
+  bool runShortcut(int match);
+  // The web view's parts of the window (web_owner.cpp): Esc closes the page's pop-up; the view
+  // goes before the engine stops, so no page command reaches a stopped core.
+  bool closeWebPopup();
+  void releaseWebView();
   bool typingInEdit() const;
   bool signedIn();
   // The monitor channel's last playback action ("<MediaId>,Seek" ...).
@@ -236,4 +263,8 @@ private:
   bool resizing_ = false;
   bool initialised_ = false;
   QColor background_;  // the body colour of the screen settings; invalid: the skin's own
+  // The store's first-launch flag as it was at start: the start statistics report it even when
+  // the first page (which clears the flag with "217") is done before them.
+  bool startedAfterInstall_ = false;
+  bool webWaitCursor_ = false;  // the busy cursor of a navigation the window started
 };

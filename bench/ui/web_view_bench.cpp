@@ -23,6 +23,7 @@
 
 #include "app/core/song_engine.h"
 #include "settings/global.h"
+#include "bench/support/process_tree.h"
 #include "support/service_fixture.h"
 #include "support/temp_dir.h"
 #include "ui/web/bare_host_window.h"
@@ -38,50 +39,6 @@ public:
   int start() override { return 1; }
   void stop() override {}
 };
-
-long pssKib(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("Pss:", 0) == 0) return std::atol(line.c_str() + 4);
-  return 0;
-}
-
-pid_t parentOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream rest(text.substr(close + 2));
-  char state;
-  pid_t parent = 0;
-  rest >> state >> parent;
-  return parent;
-}
-
-// Every process below `root` except the subtree of `skip` (the service).
-std::vector<pid_t> descendants(pid_t root, pid_t skip) {
-  std::vector<pid_t> all;
-  if (DIR* d = ::opendir("/proc")) {
-    while (dirent* e = ::readdir(d)) {
-      char* end = nullptr;
-      const long pid = std::strtol(e->d_name, &end, 10);
-      if (*end == '\0' && pid > 0) all.push_back(static_cast<pid_t>(pid));
-    }
-    ::closedir(d);
-  }
-  std::vector<pid_t> out;
-  for (pid_t pid : all) {
-    for (pid_t p = parentOf(pid); p > 1; p = parentOf(p)) {
-      if (p == skip || pid == skip) break;
-      if (p == root) {
-        out.push_back(pid);
-        break;
-      }
-    }
-  }
-  return out;
-}
 
 bool waitFor(const std::function<bool()>& done, int ms) {
   QElapsedTimer t;
@@ -141,15 +98,15 @@ int main(int argc, char** argv) {
 
   // The service is a child too, but not part of the player.
   pid_t servicePid = 0;
-  for (pid_t pid : descendants(::getpid(), 0)) {
+  for (pid_t pid : benchsupport::descendants(::getpid())) {
     std::ifstream cmd("/proc/" + std::to_string(pid) + "/cmdline");
     std::string text((std::istreambuf_iterator<char>(cmd)), {});
     if (text.find("zemyo-service") != std::string::npos) servicePid = pid;
   }
-  const long own = pssKib(::getpid());
+  const long own = benchsupport::pssKib(::getpid());
   long engineTotal = 0;
-  const auto engines = descendants(::getpid(), servicePid);
-  for (pid_t pid : engines) engineTotal += pssKib(pid);
+  const auto engines = benchsupport::descendants(::getpid(), servicePid);
+  for (pid_t pid : engines) engineTotal += benchsupport::pssKib(pid);
   const double total = (own + engineTotal) / 1024.0;
 
   std::printf("home page loaded %lld ms after the window was shown (goal: 1000 ms)\n", static_cast<long long>(homeMs));

@@ -57,7 +57,6 @@ void MediaProcessor::joinWatch() {
 }
 
 FilePlayer::~FilePlayer() { stop(); }
-UrlPlayer::~UrlPlayer() { stop(); }
 
 int MediaProcessor::openSource(std::shared_ptr<SampleSource> source) {
   if (!source || (!source->audioTrack() && !source->videoTrack())) return -1;
@@ -71,6 +70,16 @@ int MediaProcessor::openSource(std::shared_ptr<SampleSource> source) {
 void MediaProcessor::setOwner(MediaEvent* owner) {
   std::lock_guard lock(mutex_);
   owner_ = owner;
+}
+
+void MediaProcessor::notifyLoaderEvent(int code, int value) {
+  std::lock_guard lock(mutex_);
+  if (owner_) owner_->onLoaderEvent(this, code, value);
+}
+
+void MediaProcessor::notifyLoaderProgress(int percent) {
+  std::lock_guard lock(mutex_);
+  if (owner_) owner_->onLoaderProgress(percent);
 }
 
 void MediaProcessor::setVideoSink(VideoSink* sink) {
@@ -138,6 +147,7 @@ int MediaProcessor::stop() {
   }
   stopped_ = true;
   paused_ = false;
+  onStopping();
   stopChains();
   changed_.notify_all();
   watch_.request_stop();

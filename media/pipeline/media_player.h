@@ -56,6 +56,11 @@ public:
   virtual int seek(double seconds) = 0;
 
 protected:
+  // What a stream source learns, passed to the owner (from the downloader's threads).
+  void notifyLoaderEvent(int code, int value);
+  void notifyLoaderProgress(int percent);
+  // Called by stop() before the chains end: a stream player stops its download here.
+  virtual void onStopping() {}
   void startChains();
   void stopChains();
   std::shared_ptr<SampleSource> source_;
@@ -100,16 +105,6 @@ public:
   // Refused (-1) when stopped or paused. Restarts both chains from the sync point at or before
   // `seconds`.
   int seek(double seconds) override;
-};
-
-// A stream whose samples a download pushes into a PushSource (the URL source downloader feeds
-// it); open it with openSource. Seeking restarts the whole player elsewhere, so seek refuses.
-class UrlPlayer : public MediaProcessor {
-public:
-  using MediaProcessor::MediaProcessor;
-  ~UrlPlayer() override;
-  int open(const std::string&) override { return source_ ? 0 : -1; }
-  int seek(double) override { return -1; }
 };
 
 }  // namespace media

@@ -29,7 +29,7 @@ TEST(MonitorProgram, AKilledPlayerBringsUpTheDialogAndANormalExitDoesNot) {
   {
     ChildProcess player(program("/tests/monitor/monitor_test_player"), {});
     ASSERT_TRUE(readyLine(player));
-    ChildProcess monitor(program("/monitor/zemyomusicmonitor"), {"run"}, {"QT_QPA_PLATFORM=offscreen"});
+    ChildProcess monitor(std::string(ZEMYO_MONITOR_PROGRAM), {"run"}, {"QT_QPA_PLATFORM=offscreen"});
     std::string line;
     ASSERT_TRUE(monitor.readLine(line, std::chrono::seconds(20)));
     EXPECT_EQ(line, "watching " + std::to_string(player.pid()));
@@ -52,7 +52,7 @@ TEST(MonitorProgram, AKilledPlayerBringsUpTheDialogAndANormalExitDoesNot) {
   {
     ChildProcess player(program("/tests/monitor/monitor_test_player"), {});
     ASSERT_TRUE(readyLine(player));
-    ChildProcess monitor(program("/monitor/zemyomusicmonitor"), {"run"}, {"QT_QPA_PLATFORM=offscreen"});
+    ChildProcess monitor(std::string(ZEMYO_MONITOR_PROGRAM), {"run"}, {"QT_QPA_PLATFORM=offscreen"});
     std::string line;
     ASSERT_TRUE(monitor.readLine(line, std::chrono::seconds(20)));
     EXPECT_EQ(line, "watching " + std::to_string(player.pid()));
@@ -66,7 +66,7 @@ TEST(MonitorProgram, AKilledPlayerBringsUpTheDialogAndANormalExitDoesNot) {
 
 TEST(MonitorProgram, AnythingButRunEndsAtOnce) {
   for (std::vector<std::string> args : {std::vector<std::string>{}, {"Run"}, {"run", "x"}}) {
-    ChildProcess monitor(program("/monitor/zemyomusicmonitor"), args, {"QT_QPA_PLATFORM=offscreen"});
+    ChildProcess monitor(std::string(ZEMYO_MONITOR_PROGRAM), args, {"QT_QPA_PLATFORM=offscreen"});
     EXPECT_EQ(monitor.wait(std::chrono::seconds(10)), 0);
   }
 }

@@ -10,6 +10,7 @@
 #include "net/service_hosts.h"
 #include "platform/process.h"
 #include "ui/web/page_input_filter.h"
+#include "ui/web/page_parking.h"
 #include "ui/web/page_trust.h"
 #include "ui/web/popup_web_view.h"
 #include "ui/web/web_page.h"
@@ -34,7 +35,7 @@ constexpr int kAborted = -3;
 }  // namespace
 
 ZemyoMusicWebView::ZemyoMusicWebView(WebViewOwner& owner, QWidget* parent)
-    : QWebEngineView(parent), owner_(owner), page_(new ZemyoWebPage(this)) {
+    : QWebEngineView(parent), owner_(owner), page_(new ZemyoWebPage(this)), parking_(new PageParking(page_, this)) {
   setPage(page_);
   setContextMenuPolicy(Qt::NoContextMenu);
   new PageInputFilter(
@@ -107,8 +108,20 @@ void ZemyoMusicWebView::endWait() {
 }
 
 void ZemyoMusicWebView::callJavaScript(const std::string& code, const std::string& data) {
-  vexil::log("callJavaScript %s", code.c_str());
-  runScriptCall(code, data, true);
+  parking_->run([this, code, data] {
+    vexil::log("callJavaScript %s", code.c_str());
+    runScriptCall(code, data, true);
+  });
+}
+
+void ZemyoMusicWebView::hideEvent(QHideEvent* event) {
+  QWebEngineView::hideEvent(event);
+  parking_->viewHidden();
+}
+
+void ZemyoMusicWebView::showEvent(QShowEvent* event) {
+  QWebEngineView::showEvent(event);
+  parking_->viewShown();
 }
 
 void ZemyoMusicWebView::runScriptCall(const std::string& code, const std::string& data, bool mayRetry) {

@@ -4,7 +4,8 @@
 //
 // The main window makes one, hands it a WebViewOwner (itself), places it in its layout like any
 // widget, and calls goHome() once its initialisation is done. Its WindowSide::callScript goes to
-// callJavaScript(); its message 0x484 to showNetErrorPage().
+// callJavaScript(); its message 0x484 to showNetErrorPage(). Hidden, the page does no work (see
+// PageParking).
 #include <QPointer>
 #include <QUrl>
 #include <QWebEngineView>
@@ -13,6 +14,7 @@
 namespace ui::web {
 
 class CWebPopup;
+class PageParking;
 class WebViewOwner;
 class ZemyoWebPage;
 
@@ -39,6 +41,12 @@ public:
 
   ZemyoWebPage* webPage() const { return page_; }
   WebViewOwner& owner() const { return owner_; }
+  // While the view is hidden its page is frozen, later discarded; script calls wait for it.
+  PageParking& parking() const { return *parking_; }
+
+protected:
+  void hideEvent(QHideEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
   void calledFromWeb(const QString& code, const QString& data);
@@ -47,6 +55,7 @@ private:
 
   WebViewOwner& owner_;
   ZemyoWebPage* page_;
+  PageParking* parking_;
   bool popupWanted_ = false;  // set by the page ("215") for its next new window
   bool waiting_ = false;
 };

@@ -29,16 +29,16 @@
 #include "ui/notify/toast_notifier.h"
 #include "ui/sendlog/send_log_texts.h"
 #include "ui/widgets/skin_button.h"
-#include "window_fixture.h"
+#include "app/window/window_fixture.h"
 
 namespace {
 
 using windowtest::waitFor;
 
-class DialogsTest : public windowtest::WindowTest {
+class DialogsTest : public windowtest::WindowFixture {
 protected:
   void SetUp() override {
-    WindowTest::SetUp();
+    WindowFixture::SetUp();
     startup.paths.logFile = dir.file("test.log");
     startup.version = "1.0.3.7";
     auto& g = Global::instance();
@@ -48,7 +48,12 @@ protected:
     g.showAlarm_ = true;
     g.desktopNotification_ = false;
   }
-  void fillSeams(player::PlayerSlots& seams) override { player::fillPlayerSlots(seams, startup); }
+  // The window with the player's own views and dialogs, as the program fills its seams.
+  void open() {
+    player::PlayerSlots seams;
+    player::fillPlayerSlots(seams, startup);
+    openWith(seams);
+  }
 
   // Runs `command` and, once its modal dialog is up, `inside` with it; then closes it if still
   // open. The class of the dialog that opened ("" when none did).

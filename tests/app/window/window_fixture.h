@@ -1,17 +1,24 @@
 #pragma once
-// The real main window for QTest (offscreen) against the reference service and a private
-// PulseAudio server with a null sink: a fresh settings file, store and log per test, dialogs that
-// record instead of waiting for a member, and the player's own seams where a test asks for them.
+// The real main window for tests, driven with QTest (offscreen) against the reference service
+// in-process and a private PulseAudio server with a null sink: fresh settings, store and log per
+// test, and dialogs that record what they were asked and answer at once (a modal dialog would
+// wait for a member who is not there).
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
 #include <QTest>
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "app/core/engine_host.h"
 #include "app/core/zemyo_music_core.h"
-#include "app/player/player_column.h"
+#include "app/player/player_dialogs.h"
 #include "app/player/qt_message_loop.h"
 #include "app/player/zemyo_music_dlg.h"
 #include "app/startup/single_instance.h"
@@ -23,16 +30,12 @@
 #include "support/pulse_fixture.h"
 #include "support/temp_dir.h"
 #include "ui/playlist/play_list_model.h"
-#include "ui/playlist/play_list_panel.h"
-#include "ui/playlist/play_list_view.h"
 #include "vexil/log.h"
 
 namespace windowtest {
 
-// Dialogs that record what they were asked and answer at once (a modal dialog would wait for a
-// member who is not there).
 class RecordingDialogs : public player::PlayerDialogs {
-public:
+ public:
   std::vector<std::string> messages;
   QStringList notices;
   void showMessage(QWidget*, const std::string& text) override { messages.push_back(text); }
@@ -67,8 +70,8 @@ inline bool waitFor(const std::function<bool()>& done, int ms) {
   return true;
 }
 
-class WindowTest : public ::testing::Test {
-protected:
+class WindowFixture : public ::testing::Test {
+ protected:
   static void SetUpTestSuite() {
     pulse_ = new testsupport::PulseDaemon({"nullout"});
     soundlib::SoundLibrary::configureInstance(soundlib::OutputConfig::pulse(pulse_->server()));
@@ -97,6 +100,7 @@ protected:
       g.shortcuts_[size_t(i)] = parseShortcut("", Global::kShortcutDefaults[size_t(i)]);
     vexil::Log::instance().setPath(dir.file("test.log"));
     vexil::Log::instance().setEnabledFlag(&logOn_);
+    // A fresh store: the run counts as the first launch after installation.
     ASSERT_TRUE(store::openOrRecover(CppSQLite3DB::instance(), dir.file("zemyomusic.dat"), nullptr));
     startup.paths.programDir = dir.path() + "/";
     startup.systemInfo = "OS : test";
@@ -110,32 +114,22 @@ protected:
     vexil::Log::instance().setPath("");
   }
 
-  void open() {
-    player::PlayerSlots seams;
+  // The window with `seams` (and the recording dialogs), initialised and shown.
+  void openWith(player::PlayerSlots seams) {
     seams.dialogs = dialogs;
-    fillSeams(seams);
     window = std::make_unique<CZemyoMusicDlg>(startup, &loop, seams);
     window->OnInitDialog();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     ASSERT_TRUE(waitFor([&] { return window->isInitialised(); }, 20000));
   }
-  // What a test places into the window's other seams (the player's own views and dialogs).
-  virtual void fillSeams(player::PlayerSlots&) {}
   core::ZemyoMusicCore& core() { return window->host()->core(); }
   ui::playlist::PlayListModel& list() { return window->playList(); }
   void signIn() { ASSERT_TRUE(core().loginTyped("demo", "zemyo1234", false)); }
-  QPoint rowCentre(int row) {
-    auto* view = window->listPanel()->view();
-    return view->visualRect(list().index(row)).center();
-  }
-  bool sinkHasStream() {
-    std::string out;
-    pulse_->run("list short sink-inputs", &out);
-    return !out.empty();
-  }
+  std::string logText() const { return dir.read("test.log"); }
+  bool logHas(const std::string& s) const { return logText().find(s) != std::string::npos; }
 
-  static testsupport::PulseDaemon* pulse_;
+  inline static testsupport::PulseDaemon* pulse_ = nullptr;
   flowtest::ServiceEnv& env = flowtest::ServiceEnv::shared();
   testsupport::TempDir dir;
   std::atomic<bool> logOn_{true};
@@ -144,7 +138,5 @@ protected:
   std::shared_ptr<RecordingDialogs> dialogs = std::make_shared<RecordingDialogs>();
   std::unique_ptr<CZemyoMusicDlg> window;
 };
-
-inline testsupport::PulseDaemon* WindowTest::pulse_ = nullptr;
 
 }  // namespace windowtest

@@ -25,6 +25,9 @@
 #include "settings/global.h"
 #include "store/cppsqlite3_db.h"
 #include "store/store_startup.h"
+#include "support/pulse_fixture.h"
+#include "app/window/window_fixture.h"
+#include "support/temp_dir.h"
 #include "ui/playlist/play_list_model.h"
 #include "ui/playlist/play_list_panel.h"
 #include "ui/playlist/play_list_view.h"
@@ -32,12 +35,23 @@
 #include "ui/widgets/skin_edit.h"
 #include "vexil/log.h"
 
-#include "window_fixture.h"
-
 namespace {
 
 using windowtest::waitFor;
-using windowtest::WindowTest;
+
+class WindowTest : public windowtest::WindowFixture {
+protected:
+  void open() { openWith({}); }
+  QPoint rowCentre(int row) {
+    auto* view = window->listPanel()->view();
+    return view->visualRect(list().index(row)).center();
+  }
+  bool sinkHasStream() {
+    std::string out;
+    pulse_->run("list short sink-inputs", &out);
+    return !out.empty();
+  }
+};
 
 TEST_F(WindowTest, DoubleClickPlaysTheSongAndTheNextFollowsAfterItsThreeReports) {
   open();

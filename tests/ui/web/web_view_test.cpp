@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "service/catalogue.h"
+#include "ui/web/page_parking.h"
 #include "ui/web/page_trust.h"
 #include "ui/web/popup_web_view.h"
 #include "ui/web/web_popup.h"
@@ -389,4 +390,38 @@ TEST_F(WebViewTest, ScriptCallsReachThePageOrAreRetriedOnce) {
   view().callJavaScript("217", "");
   ASSERT_TRUE(waitFor([&] { return logCount("callJavaScript end(0) = JSCall Error : \nUnknown name.") == 2; }));
   EXPECT_EQ(logCount("callJavaScript retry 217"), 1);
+}
+
+TEST_F(WebViewTest, AHiddenViewsPageIsFrozenThenDiscardedAndTheCallsMadeMeanwhileRunWhenShown) {
+  using Lifecycle = QWebEnginePage::LifecycleState;
+  ASSERT_TRUE(loadServicePage("/pcplayer"));
+  auto& parking = view().parking();
+  // Hidden: frozen at once; a script call waits instead of reaching a page that cannot run it.
+  host->hide();
+  ASSERT_TRUE(waitFor([&] { return page()->lifecycleState() == Lifecycle::Frozen; }));
+  host->clear();
+  view().callJavaScript("06", "30000009");
+  pump(300ms);
+  EXPECT_EQ(view().url().path(), QStringLiteral("/pcplayer"));
+  EXPECT_FALSE(logHas("callJavaScript 06"));
+  // Shown: awake again, and the call arrives.
+  host->show();
+  EXPECT_EQ(page()->lifecycleState(), Lifecycle::Active);
+  ASSERT_TRUE(waitFor([&] { return view().url().path() == QStringLiteral("/pcplayer/song"); })) << logText();
+
+  // Hidden long enough, the page is discarded (its renderer's memory goes back); shown again, it
+  // loads anew and the calls made meanwhile come after that, in their order.
+  ASSERT_TRUE(waitFor([&] { return host->has("pageLoaded"); }));
+  parking.setDiscardAfter(50ms);
+  host->hide();
+  ASSERT_TRUE(waitFor([&] { return page()->lifecycleState() == Lifecycle::Discarded; }));
+  view().callJavaScript("05", "20000002");
+  view().callJavaScript("07", "10000001");
+  host->clear();
+  host->show();
+  ASSERT_TRUE(waitFor([&] { return view().url().path() == QStringLiteral("/pcplayer/artist"); }));
+  EXPECT_EQ(page()->lifecycleState(), Lifecycle::Active);
+  const std::string text = logText();
+  EXPECT_LT(text.find("callJavaScript 05"), text.find("callJavaScript 07"));
+  parking.setDiscardAfter(ui::web::PageParking::kDiscardAfter);
 }
