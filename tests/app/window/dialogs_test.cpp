@@ -17,6 +17,7 @@
 #include "app/core/engine_host.h"
 #include "app/player/command_ids.h"
 #include "app/player/lyrics_feed.h"
+#include "app/player/player_column.h"
 #include "app/player/player_slots.h"
 #include "app/player/sound_panel.h"
 #include "audio/engine/audio_volume.h"
