@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "app/channels/desk_band_link.h"
 #include "app/channels/monitor_channel.h"
 #include "app/core/window_side.h"
 #include "app/player/player_dialogs.h"
@@ -222,6 +223,7 @@ private:
   std::unique_ptr<platform::WindowEndpoint> endpoint_;
   MonitorChannel monitorChannel_;
   PanelChannel panelChannel_;
+  DeskBandLink deskBand_{panelChannel_};  // the mini panel over panelChannel_
   std::uint32_t flacPlugin_ = 0;
   static constexpr const char* kFlacPlugin = "soundlib-flac";
 
