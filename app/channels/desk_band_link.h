@@ -36,6 +36,8 @@ class DeskBandLink {
   void notifyVolume(int volume, bool muted);
   // A change the panel asked for: it already shows it.
   void heardFromBand(int volume, bool muted);
+  // The panel flipped its play/pause image before asking; the player's answer corrects it.
+  void heardPlayingFromBand(bool playing) { bandPlaying_ = playing ? 1 : 0; }
 
  private:
   bool post(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam);

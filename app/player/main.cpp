@@ -7,6 +7,7 @@
 
 #include "app/player/player_slots.h"
 #include "app/player/catalogue_view.h"
+#include "app/player/video_windows.h"
 #include "app/player/qt_message_loop.h"
 #include "app/player/unix_signals.h"
 #include "app/player/zemyo_music_dlg.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
   });
   player::PlayerSlots seams;
   player::attachCatalogueView(seams);
+  player::attachVideoWindows(seams, loop, [&running] { return running; });
   {
     player::fillPlayerSlots(seams, startup.state());
     CZemyoMusicDlg dlg(startup.state(), &loop, seams);

@@ -50,6 +50,7 @@
 #include "ui/dialogs/screen_dlg.h"
 #include "ui/menus/album_panel.h"
 #include "ui/notify/inner_toast.h"
+#include "ui/notify/now_playing.h"
 #include "ui/menus/player_menus.h"
 #include "ui/playlist/play_list_model.h"
 #include "ui/playlist/play_list_panel.h"
@@ -578,15 +579,25 @@ platform::LRESULT CZemyoMusicDlg::handleMessage(std::uint32_t msg, platform::WPA
       playPrevious();
       return 0;
     case UM_BAND_PLAY_PAUSE:
+      // The panel already shows what it asked for; when nothing could play it is told so.
+      deskBand_.heardPlayingFromBand(wParam != 0);
       playPause();
+      if (host_)
+        deskBand_.notifyPlaying(host_->player().stream() && !host_->player().ended() && !host_->player().paused());
       return 0;
     case UM_BAND_NEXT:
       playNext();
       return 0;
     case UM_BAND_NOTIFICATION:
+      // The panel's information button: the now-playing card beside the panel's edge (nothing
+      // while the same song's card is up); through the player's own announcement when it is set.
       if (PlayItem* item = songInUse()) {
-        if (slots_.announce) slots_.announce(item, true, this);
-        else showSongNotification(item);
+        if (slots_.announce) {
+          slots_.announce(item, true, this);
+        } else {
+          if (!bandCard_) bandCard_ = new NowPlayingAnnouncer(this);
+          bandCard_->announceBesideBand(item, true, this);
+        }
       }
       return 0;
     case UM_BAND_VOLUME:
@@ -1241,7 +1252,9 @@ void CZemyoMusicDlg::notifyDeskBand(bool playing) {
   updateMpris();
 }
 
-void CZemyoMusicDlg::stopVideo() {}
+void CZemyoMusicDlg::stopVideo() {
+  if (slots_.stopVideo) slots_.stopVideo();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Input

@@ -26,6 +26,7 @@
 #include "platform/window_endpoint.h"
 #include "ui/web/web_view_owner.h"
 
+class NowPlayingAnnouncer;
 class QtMessageLoop;
 class QLabel;
 class QStackedWidget;
@@ -224,6 +225,7 @@ private:
   MonitorChannel monitorChannel_;
   PanelChannel panelChannel_;
   DeskBandLink deskBand_{panelChannel_};  // the mini panel over panelChannel_
+  NowPlayingAnnouncer* bandCard_ = nullptr;  // the now-playing card the panel asks for (Qt child)
   std::uint32_t flacPlugin_ = 0;
   static constexpr const char* kFlacPlugin = "soundlib-flac";
 

@@ -6,7 +6,8 @@
 // (or whose sound cannot be played) is timed by the wall clock.
 //
 // Threads and ownership: the operations (open, play, pause, stop, seek, setters) come from one
-// owner thread. The chains own their decoders and buffers; state_ fields are guarded by mutex_;
+// owner thread. The video sink is called only under sinkMutex_, so after setVideoSink the old sink
+// is no longer in use and may go. The chains own their decoders and buffers; state_ fields are guarded by mutex_;
 // the owner's MediaEvent is called from the chains (onSample), the watch thread (onStopped) and
 // stop's caller.
 #include <atomic>
@@ -80,6 +81,7 @@ private:
 
   soundlib::SoundLibrary& library_;
   AudioRenderer renderer_;
+  std::mutex sinkMutex_;  // held while the sink is called; taken before mutex_
   std::mutex mutex_;
   std::condition_variable changed_;
   MediaEvent* owner_ = nullptr;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "media/containers/mp4_container.h"
@@ -104,8 +105,14 @@ bool UrlSourceDownloader::openCache(bool truncate) {
   std::lock_guard lock(fileMutex_);
   if (cacheFd_ >= 0) ::close(cacheFd_);
   cacheFd_ = -1;
+  // The cache folder (and the cache home above it) may not exist yet on a fresh account.
   const std::size_t slash = cachePath_.rfind('/');
-  if (slash != std::string::npos) ::mkdir(cachePath_.substr(0, slash).c_str(), 0700);
+  if (slash != std::string::npos && slash > 0) {
+    std::error_code ec;
+    const std::filesystem::path folder = cachePath_.substr(0, slash);
+    if (std::filesystem::create_directories(folder, ec))
+      std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
+  }
   const int fd = ::open(cachePath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     vexil::log("UrlSourceDownloader::openCache cannot open [%s] errno=%d", cachePath_.c_str(), errno);

@@ -106,6 +106,14 @@ TEST_F(PanelProgram, ThePlayerAndItsPanelDriveEachOther) {
   ASSERT_TRUE(window->post(kWmCommand, kMuteCommand));
   EXPECT_EQ(nextView(player), "view playing=0 mute=0 volume=40 mode=compact edge=bottom");
 
+  // Play/pause flips the panel's image at once; with nothing to play the player corrects it, and
+  // previous and next with an empty list change nothing.
+  ASSERT_TRUE(panelWindow->post(panel::WM_LBUTTONDOWN, 0, at(65, 12)));
+  EXPECT_EQ(nextView(player), "view playing=1 mute=0 volume=40 mode=compact edge=bottom");
+  EXPECT_EQ(nextView(player), "view playing=0 mute=0 volume=40 mode=compact edge=bottom");
+  ASSERT_TRUE(panelWindow->post(panel::WM_LBUTTONDOWN, 0, at(39, 12)));
+  ASSERT_TRUE(panelWindow->post(panel::WM_LBUTTONDOWN, 0, at(91, 12)));
+
   // The panel's buttons step the player: the volume button opens the slider, a press at the
   // middle of the track sets the player's volume, which the player keeps in its settings.
   ASSERT_TRUE(panelWindow->post(panel::WM_LBUTTONDOWN, 0, at(126, 12)));

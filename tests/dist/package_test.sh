@@ -9,7 +9,9 @@ scratch=$(mktemp -d /tmp/zemyo-package-XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-"$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+# gzip: the test checks the tree, not the compression, and xz takes minutes on sanitizer builds.
+"$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip \
+  >"$scratch/cpack.log" 2>&1 ||
   { cat "$scratch/cpack.log"; fail "cpack did not make the package"; }
 deb=$(ls "$scratch"/out/zemyo-music_*.deb 2>/dev/null | head -n1)
 [ -n "$deb" ] || fail "no zemyo-music_*.deb in $scratch/out"
@@ -50,6 +52,7 @@ for size in 16 22 24 32 48 64 128 256 512; do
   [ "$w" = "$size" ] && [ "$h" = "$size" ] || fail "icon $size is ${w}x${h}"
 done
 
-# The unpacked player names its version, read from the file as the updater does.
-strings "$root/usr/bin/zemyomusic" | grep -q "$version" || fail "the packaged player carries another version"
+# The packaged player carries the package's version in its version section (the updater reads it).
+stamp=$(readelf -p .zemyo_version "$root/usr/bin/zemyomusic" 2>/dev/null || true)
+grep -F "$version" >/dev/null <<<"$stamp" || fail "the packaged player carries another version: $stamp"
 echo "package ok: $(basename "$deb") $(du -h "$deb" | cut -f1)"
