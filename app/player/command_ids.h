@@ -36,6 +36,8 @@ inline constexpr int kDownload = 10053;
 inline constexpr int kDelete = 10054;
 inline constexpr int kAlbumPicture = 10085;
 inline constexpr int kProgressClicked = 10088;
+// The sound output panel (volume, mute and the output devices) from the mute button's menu.
+inline constexpr int kSoundOutput = 10090;
 // Taskbar buttons (kept for the protocol; MPRIS takes their place on Linux)
 inline constexpr int kThumbPrev = 4550, kThumbPlay = 4551, kThumbNext = 4552;
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/player/player_slots.h"
 #include "app/player/catalogue_view.h"
 #include "app/player/video_windows.h"
 #include "app/player/qt_message_loop.h"
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
   player::attachCatalogueView(seams);
   player::attachVideoWindows(seams, loop, [&running] { return running; });
   {
+    player::fillPlayerSlots(seams, startup.state());
     CZemyoMusicDlg dlg(startup.state(), &loop, seams);
     running = &dlg;
     dlg.OnInitDialog();

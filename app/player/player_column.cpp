@@ -149,7 +149,12 @@ PlayerColumn::PlayerColumn(QWidget* parent) : QWidget(parent) {
 
 void PlayerColumn::paintEvent(QPaintEvent*) {
   QPainter g(this);
-  g.fillRect(rect(), ui::skin::palette().window);
+  g.fillRect(rect(), background_.isValid() ? background_ : ui::skin::palette().window);
+}
+
+void PlayerColumn::setBackground(const QColor& colour) {
+  background_ = colour;
+  update();
 }
 
 void PlayerColumn::resizeEvent(QResizeEvent* e) {

@@ -49,10 +49,13 @@ public:
   void setLiked(bool liked, const QString& hint);
   // The mini mode hides the slider's times row under the transport to fit its height.
   void setCompact(bool compact);
+  // The body colour of the screen settings (invalid: the skin's own).
+  void setBackground(const QColor& colour);
 
   ui::SkinSlider* progress() const { return progress_; }
   ui::SkinSlider* volume() const { return volume_; }
   ui::SkinButton* playButton() const { return play_; }
+  ui::SkinButton* muteButton() const { return mute_; }
   QString elapsedText() const;
   QString totalText() const;
 
@@ -82,6 +85,7 @@ private:
   ui::SkinSlider* progress_ = nullptr;
   ui::SkinSlider* volume_ = nullptr;
   int shownElapsed_ = -1, shownTotal_ = -1;
+  QColor background_;
 };
 
 // "%02d:%02d" of a number of seconds.

@@ -9,7 +9,8 @@
 //     the window shows a placeholder with a plain text in that area;
 //   - callScript / goHome: the web view's page commands and home page;
 //   - addVideos: the music videos a page asked for ("39" play, "202" add), by their ids;
-//   - openDialog: the dialogs of other parts by the command number that opens them.
+//   - openDialog: the dialogs of other parts by the command number that opens them;
+//   - announce: the now-playing card and the desktop's notification.
 // Every call comes on the GUI thread.
 #include <QString>
 #include <QWidget>
@@ -18,6 +19,8 @@
 #include <string>
 
 #include "app/core/window_side.h"
+
+struct PlayItem;
 
 namespace player {
 
@@ -60,6 +63,9 @@ struct PlayerSlots {
   // screen settings 1007, version 1034, copyright 1035, send log 1038, album picture 10085);
   // true when one opened.
   std::function<bool(int command, QWidget* parent)> openDialog;
+  // The now-playing announcement of a song that started (besideBand false) or of the desk band's
+  // request (true). Unset: the tray icon's message stands in.
+  std::function<void(PlayItem* item, bool besideBand, QWidget* window)> announce;
 };
 
 // The player's own dialogs (ui/dialogs) and in-window notices (ui/notify): what the program uses.

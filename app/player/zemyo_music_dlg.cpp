@@ -46,10 +46,8 @@
 #include "platform/process.h"
 #include "settings/global.h"
 #include "store/cppsqlite3_db.h"
-#include "ui/dialogs/eq_dlg.h"
-#include "ui/dialogs/info_dialogs.h"
+#include "ui/dialogs/dialog_frame.h"
 #include "ui/dialogs/screen_dlg.h"
-#include "ui/dialogs/setup_dlg.h"
 #include "ui/menus/album_panel.h"
 #include "ui/notify/inner_toast.h"
 #include "ui/notify/now_playing.h"
@@ -77,6 +75,7 @@ constexpr std::uint32_t UM_LIST_SELECTION = 0x482;
 constexpr std::uint32_t UM_LIST_RELOAD = 0x483;
 constexpr std::uint32_t UM_NET_ERROR_PAGE = 0x484;
 constexpr std::uint32_t UM_REPAINT = 0x485;
+constexpr std::uint32_t UM_SHOW_INFORMATION = 0x48B;
 constexpr std::uint32_t UM_BAND_HIDE = 0x4C9;
 constexpr std::uint32_t UM_BAND_SHOW = 0x4CA;
 constexpr std::uint32_t UM_BAND_PREVIOUS = 0x4CB;
@@ -124,6 +123,7 @@ CZemyoMusicDlg::CZemyoMusicDlg(const StartupState& startup, QtMessageLoop* loop,
 }
 
 CZemyoMusicDlg::~CZemyoMusicDlg() {
+  CDialogFrame::setActionRecorder({});
   shutdown();
   platform::unregisterWindow(hwnd_);
 }
@@ -152,6 +152,9 @@ void CZemyoMusicDlg::OnInitDialog() {
 
   SharedFonts::instance().create();
   NoticeBoard::instance().setHost(this);
+  // Every dialog's initialisation and commands go into the monitor channel's ring of actions.
+  CDialogFrame::setActionRecorder(
+      [this](const std::string& operation, const std::string& detail) { recordAction(operation, detail); });
   setFont(SharedFonts::instance().font(14, 400));
   setStyleSheet(ui::skin::styleSheet());
 
@@ -161,6 +164,8 @@ void CZemyoMusicDlg::OnInitDialog() {
   listModel_->queue().loadFromStore();
   buildLayout();
   placeAtStart();
+  showBackground(Global::instance().backgroundType_);
+  setWindowOpacity((100 - std::clamp(Global::instance().transparency_, 0, 95)) / 100.0);
   // The keyboard starts on the play button, not on whatever control came first.
   column_->playButton()->setFocus();
 
@@ -219,6 +224,10 @@ void CZemyoMusicDlg::buildLayout() {
   connect(column_, &player::PlayerColumn::sliderMoving, this, [this](int id, int v) { onSlider(id, v, false); });
   connect(column_, &player::PlayerColumn::sliderReleased, this, [this](int id, int v) { onSlider(id, v, true); });
   sv->addWidget(column_);
+  // The mute button's menu opens the sound output panel (volume, mute, output devices).
+  column_->muteButton()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(column_->muteButton(), &QWidget::customContextMenuRequested, this,
+          [this] { OnCommand(player::cmd::kSoundOutput); });
 
   // The list area: tabs for the list and the lyrics, then one of the two.
   listArea_ = new QWidget(side_);
@@ -546,8 +555,23 @@ platform::LRESULT CZemyoMusicDlg::handleMessage(std::uint32_t msg, platform::WPA
       }
       return 0;
     case core::UM_LYRICS_READY:
-      if (running) host_->core().onLyricsReady(reinterpret_cast<PlayItem*>(lParam));
+      if (running) {
+        auto* item = reinterpret_cast<PlayItem*>(lParam);
+        host_->core().onLyricsReady(item);
+        // Only for an item of the list: the core dropped the pointer of a removed one.
+        const auto& order = listModel_->queue().order();
+        if (std::find(order.begin(), order.end(), item) != order.end()) emit lyricsArrived(item);
+      }
       return 0;
+    case UM_SHOW_INFORMATION: {
+      // The now-playing card's title (2 song, 3 video) or artist (4); only an item still listed.
+      auto* item = reinterpret_cast<PlayItem*>(lParam);
+      const auto& order = listModel_->queue().order();
+      if (!item || std::find(order.begin(), order.end(), item) == order.end()) return 0;
+      if ((wParam == 2 || wParam == 3) && !item->mediaId_.empty()) callScript("06", item->mediaId_);
+      else if (wParam == 4 && !item->artistId_.empty()) callScript("07", item->artistId_);
+      return 0;
+    }
     case core::UM_MEMBER_CHANGED:
       update();
       return 0;
@@ -566,10 +590,14 @@ platform::LRESULT CZemyoMusicDlg::handleMessage(std::uint32_t msg, platform::WPA
       return 0;
     case UM_BAND_NOTIFICATION:
       // The panel's information button: the now-playing card beside the panel's edge (nothing
-      // while the same song's card is up).
+      // while the same song's card is up); through the player's own announcement when it is set.
       if (PlayItem* item = songInUse()) {
-        if (!bandCard_) bandCard_ = new NowPlayingAnnouncer(this);
-        bandCard_->announceBesideBand(item, true, this);
+        if (slots_.announce) {
+          slots_.announce(item, true, this);
+        } else {
+          if (!bandCard_) bandCard_ = new NowPlayingAnnouncer(this);
+          bandCard_->announceBesideBand(item, true, this);
+        }
       }
       return 0;
     case UM_BAND_VOLUME:
@@ -810,6 +838,7 @@ void CZemyoMusicDlg::OnCommand(int number) {
     case kCopyright:
     case kSendLog:
     case kAlbumPicture:
+    case kSoundOutput:
       openSeam(number);
       return;
     default:
@@ -823,46 +852,23 @@ void CZemyoMusicDlg::openSeam(int command) {
   // Dialogs of other parts of the player (equaliser, settings, information, the send-log
   // dialog) open through the slots; without one the command is logged and nothing opens.
   if (slots_.openDialog && slots_.openDialog(command, this)) return;
-  using namespace player::cmd;
-  switch (command) {
-    case kEqualiser:
-    case kMenuEqualiser: {
-      CEQDlg dlg([this](int step, int band) { if (host_) host_->player().setBandGain(step, band); }, this);
-      dlg.exec();
-      return;
-    }
-    case kSettings: {
-      CSetupDlg dlg({startup_.paths.autostartFile, startup_.paths.programDir + "zemyomusic"}, this);
-      dlg.exec();
-      // Shortcuts, lyrics and the list's add rule may have changed: the window reads them live.
-      if (mode_ == Mini) applyModeGeometry();
-      return;
-    }
-    case kScreenSettings: {
-      CScreenDlg dlg(this);
-      dlg.exec();
-      return;
-    }
-    case kVersion: {
-      const QString v = QString::fromStdString(startup_.version);
-      CVersionDlg dlg(v, v, this);
-      dlg.exec();
-      return;
-    }
-    case kCopyright: {
-      CRightDlg dlg(this);
-      dlg.exec();
-      return;
-    }
-    case kAlbumPicture:
-      if (PlayItem* item = songInUse()) {
-        CAlbumImageDlg dlg(item, this);
-        dlg.exec();
-      }
-      return;
-    default:
-      vexil::log("CZemyoMusicDlg::OnCommand %d has no dialog in this build", command);
-  }
+  vexil::log("CZemyoMusicDlg::OnCommand %d has no dialog in this build", command);
+}
+
+void CZemyoMusicDlg::recordAction(const std::string& operation, const std::string& detail) {
+  if (monitorChannel_.valid()) monitorChannel_.recordAction(operation, detail);
+}
+
+void CZemyoMusicDlg::settingsChanged() {
+  // Shortcuts, lyrics and the list's add rule are read live; the mini mode's height follows the
+  // lyrics setting.
+  if (mode_ == Mini) applyModeGeometry();
+}
+
+void CZemyoMusicDlg::showBackground(int type) {
+  background_ = CScreenDlg::backgroundColour(type);
+  if (column_) column_->setBackground(background_);
+  update();
 }
 
 void CZemyoMusicDlg::rowMenuCommand(int offset) {
@@ -1054,6 +1060,17 @@ void CZemyoMusicDlg::seekBy(int seconds) {
   if (mpris_) mpris_->announceSeek(qint64(target) * 1'000'000);
 }
 
+void CZemyoMusicDlg::seekTo(int seconds) {
+  if (!host_ || !host_->player().stream() || totalTime_ <= 0) return;
+  if (PlayItem* item = songInUse()) setLastAction(item->mediaId_ + ",Seek");
+  const int target = std::clamp(seconds, 0, totalTime_);
+  host_->player().seek(target);
+  shownPosition_ = target;
+  lastWholeSecond_ = -1;
+  column_->setPosition(target, totalTime_);
+  if (mpris_) mpris_->announceSeek(qint64(target) * 1'000'000);
+}
+
 void CZemyoMusicDlg::seekToPercent(int percent) {
   if (!host_ || !host_->player().stream() || totalTime_ <= 0) return;
   if (PlayItem* item = songInUse()) setLastAction(item->mediaId_ + ",Seek");
@@ -1092,6 +1109,7 @@ void CZemyoMusicDlg::onPosition(int position, int length) {
     column_->progress()->setValue(length > 0 ? shownPosition_ * 100.0 / length : 0.0);
   }
   if (mpris_) mpris_->setPosition(qint64(shownPosition_ * 1'000'000));
+  emit positionReported(position, length);
   if (sliderDragging_) return;
   auto& q = listModel_->queue();
   if (q.reportPosition(position, length)) {
@@ -1194,6 +1212,7 @@ void CZemyoMusicDlg::showStoppedState() {
   column_->progress()->setValue(0);
   column_->setBuffered(0);
   refreshPlayState();
+  emit playbackStopped();
 }
 
 void CZemyoMusicDlg::showSongStarted(PlayItem* item) {
@@ -1213,10 +1232,13 @@ void CZemyoMusicDlg::showSongStarted(PlayItem* item) {
   listModel_->queue().selectItem(item);
   refreshPlayState();
   if (tray_) tray_->setToolTip(QString::fromStdString(item->artist_ + " - " + item->title_));
+  emit songStarted(item);
 }
 
 void CZemyoMusicDlg::showSongNotification(PlayItem* item) {
-  if (!item || !Global::instance().showAlarm_ || isActiveWindow()) return;
+  if (!item || !Global::instance().showAlarm_) return;
+  if (slots_.announce) return slots_.announce(item, false, this);
+  if (isActiveWindow()) return;
   if (tray_ && tray_->isVisible())
     tray_->showMessage(QString::fromStdString(item->title_), QString::fromStdString(item->artist_), ui::skin::appIcon(),
                        5000);
@@ -1330,7 +1352,7 @@ void CZemyoMusicDlg::mouseMoveEvent(QMouseEvent* event) {
 
 void CZemyoMusicDlg::paintEvent(QPaintEvent*) {
   QPainter g(this);
-  g.fillRect(rect(), ui::skin::palette().window);
+  g.fillRect(rect(), background_.isValid() ? background_ : ui::skin::palette().window);
   g.setPen(ui::skin::palette().frame);
   g.drawRect(rect().adjusted(0, 0, -1, -1));
 }

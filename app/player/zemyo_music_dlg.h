@@ -11,6 +11,7 @@
 // Seams (see player_dialogs.h): the dialogs, the web view, the lyrics view and the video area are
 // given by PlayerSlots; unset, plain dialogs and placeholder areas stand in.
 #include <QBasicTimer>
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -80,8 +81,24 @@ public:
   // The start-up steps after the first paint are done (sign-in, statistics, tray, file).
   bool isInitialised() const { return initialised_; }
 
+  // Jumps to a whole second of the playing song (the lyrics view's double-click).
+  void seekTo(int seconds);
+  // The screen settings: the body colour (0 the skin's own, 1..7 the swatches) and opacity.
+  void showBackground(int type);
+  // Settings the window reads live were confirmed in the settings dialog.
+  void settingsChanged();
+  QWidget* lyricsView() const { return lyricsArea_; }
+  // A dialog's handler in the monitor channel's ring of recent actions.
+  void recordAction(const std::string& operation, const std::string& detail);
+
 signals:
   void initialised();
+  // What the views placed through PlayerSlots follow (the lyrics view): a song started, the
+  // engine's position report (whole seconds), lyrics arrived for an item, playback stopped.
+  void songStarted(PlayItem* item);
+  void positionReported(int seconds, int length);
+  void lyricsArrived(PlayItem* item);
+  void playbackStopped();
 
 public:
   // ---- What tests and the tray look at ----
@@ -249,6 +266,7 @@ private:
   int waitCursorDepth_ = 0;
   bool resizing_ = false;
   bool initialised_ = false;
+  QColor background_;  // the body colour of the screen settings; invalid: the skin's own
   // The store's first-launch flag as it was at start: the start statistics report it even when
   // the first page (which clears the flag with "217") is done before them.
   bool startedAfterInstall_ = false;

@@ -20,15 +20,19 @@ void AudioVolume::store() {
   Global::instance().mute_ = muted_;
 }
 
-void AudioVolume::setVolume(int percent, Origin) {
+void AudioVolume::setVolume(int percent, Origin origin) {
   volume_ = std::clamp(percent, 0, kMaximum);
   player().SetVolume(muted_ ? 0 : volume_.load());
+  // Every change the member makes lands in the settings (the callers save the file); the values
+  // that come from the settings are not written back while the other one is still unread.
+  if (origin != Origin::Settings) store();
   postToMainWindow(UM_VOLUME_CHANGED, 1, 0);
 }
 
-void AudioVolume::setMute(bool mute, Origin) {
+void AudioVolume::setMute(bool mute, Origin origin) {
   muted_ = mute;
   player().SetVolume(mute ? 0 : volume_.load());
+  if (origin != Origin::Settings) store();
   postToMainWindow(UM_VOLUME_CHANGED, 2, 0);
 }
 

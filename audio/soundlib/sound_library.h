@@ -118,6 +118,7 @@ public:
   // The process-wide library used by the player. configureInstance() chooses its back end before first use.
   static SoundLibrary& instance();
   static void configureInstance(OutputConfig config);
+  const OutputConfig& config() const { return config_; }
 
   std::uint32_t getVersion() const { return kVersion; }
   // Plug-ins add formats. Every format (MP3, MP1, MP2, FLAC, Ogg Vorbis, WAV) is built in, so loading

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "ui/widgets/drop_shadow.h"
+
 class QAbstractButton;
 
 class CDialogFrame : public QDialog {
@@ -26,6 +28,15 @@ public:
   using ActionRecorder = std::function<void(const std::string& operation, const std::string& detail)>;
   static void setActionRecorder(ActionRecorder recorder);
 
+  // Whether new dialogs draw their drop shadow: where the desktop composites translucent windows
+  // (the default follows ui::DropShadow::available()). A shadowed dialog keeps the shadow's room
+  // around its body, so its window is larger than the body size it was made with; every child
+  // and the painting keep the body's coordinates.
+  static void setShadows(bool on);
+  static bool shadows();
+  // The dialog's body inside its window (the whole window without a shadow).
+  QRect body() const;
+
   // Bottom buttons: none, OK alone (centred) or OK and cancel. A caption of four or more
   // characters makes the wider OK button.
   void setButtons(const QString& okCaption, const QString& cancelCaption = {});
@@ -41,6 +52,7 @@ public:
   int exec() override;
 
 protected:
+  bool event(QEvent*) override;
   void paintEvent(QPaintEvent*) override;
   void showEvent(QShowEvent*) override;
   void keyPressEvent(QKeyEvent*) override;
@@ -54,6 +66,7 @@ protected:
 
 private:
   void layoutButtons();
+  void makeRoomForShadow();
   const char* logName_;
   QString header_;
   QAbstractButton* close_ = nullptr;
@@ -61,5 +74,8 @@ private:
   QAbstractButton* cancel_ = nullptr;
   int autoCloseMs_ = 0;
   QPoint dragFrom_;
+  bool shadowed_ = false;  // drawn with a shadow (fixed at construction)
+  QMargins shadowRoom_;    // the room taken so far (none until the first show)
+  ui::DropShadow shadow_{ui::DropShadow::dialog()};
   static ActionRecorder recorder_;
 };

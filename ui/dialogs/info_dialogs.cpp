@@ -103,6 +103,7 @@ bool CAlbumImageDlg::setPictureBytes(const QByteArray& bytes) {
 void CAlbumImageDlg::paintEvent(QPaintEvent* e) {
   CDialogFrame::paintEvent(e);
   QPainter p(this);
+  p.translate(body().topLeft());
   p.setPen(look::colours().frame);
   p.drawRect(QRect(QPoint(20, 60), QPoint(622, 662)));
   if (!picture_.isNull()) {

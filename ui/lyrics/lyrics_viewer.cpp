@@ -42,6 +42,7 @@ void LyricsViewer::setFonts(const QFont& normal, const QFont& bold) {
 void LyricsViewer::setBackground(const QColor& colour) {
   background_ = colour;
   hint_ = mix(Qt::white, colour, 50);
+  waiting_ = mix(Qt::white, colour, 70);
   viewport()->update();
 }
 
@@ -183,7 +184,6 @@ void LyricsViewer::paintEvent(QPaintEvent*) {
     p.drawText(QRect(area.left(), area.top() + 18, area.width(), 20), Qt::AlignCenter, emptyText());
     return;
   }
-  p.setPen(Qt::white);
   const int first = firstVisibleRow();
   for (int i = first; i < static_cast<int>(rows_.size()); ++i) {
     const int top = (i - first) * kRowHeight;
@@ -192,6 +192,8 @@ void LyricsViewer::paintEvent(QPaintEvent*) {
     if (synchronised_ && r.time < 0) continue;  // untimed rows of synchronised lyrics stay empty
     const QFont& font = synchronised_ && r.highlighted ? bold_ : normal_;
     p.setFont(font);
+    // The sung line stands out by weight and brightness; the others step back a little.
+    p.setPen(synchronised_ && !r.highlighted ? waiting_ : QColor(Qt::white));
     const QRect box(area.left() + 20, top, area.width() - 40, kRowHeight);
     const QString text = QFontMetrics(font).elidedText(r.text, Qt::ElideRight, box.width());
     p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);

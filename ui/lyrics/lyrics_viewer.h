@@ -69,4 +69,5 @@ private:
   QFont normal_, bold_;
   QColor background_{0x27, 0x28, 0x2D};
   QColor hint_;
+  QColor waiting_;  // lines of synchronised lyrics that are not being sung
 };

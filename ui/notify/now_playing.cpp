@@ -8,6 +8,8 @@
 
 NowPlayingAnnouncer::NowPlayingAnnouncer(QObject* parent) : QObject(parent), desktop_(this) {}
 
+NowPlayingAnnouncer::~NowPlayingAnnouncer() { delete current_.data(); }
+
 ToastNotifier* NowPlayingAnnouncer::showCard(const PlayItem* item, bool music, QWidget* window, int mode,
                                              bool besideBand) {
   if (current_) current_->close();

@@ -17,6 +17,8 @@ public:
   static constexpr int kDisplayMs = 5000;
   static constexpr int kStepMs = 30;
   explicit NowPlayingAnnouncer(QObject* parent = nullptr);
+  // The open card goes with the announcer: it points at an item of the window's list.
+  ~NowPlayingAnnouncer() override;
 
   // A song (music) or video started; shown when the setting ShowAlarm is on. The previous card
   // makes way for the new one.

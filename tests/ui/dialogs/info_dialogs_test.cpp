@@ -65,6 +65,36 @@ TEST(InfoDialogsTest, TheAlbumPictureShowsWhatDecodesAndNothingElse) {
   dlg.grab();  // an empty frame paints without trouble
 }
 
+TEST(InfoDialogsTest, AShadowedDialogKeepsItsBodyAndDrawsTheShadowAroundIt) {
+  testsupport::qtApp();
+  // As on a composited desktop: the window grows by the shadow's room, the body and its
+  // children stay where they were drawn, the shadow falls to the lower right.
+  CDialogFrame::setShadows(true);
+  PlayItem item;
+  item.title_ = "Paper Boats";
+  CAlbumImageDlg shadowed(&item, nullptr);
+  CDialogFrame::setShadows(false);
+  CAlbumImageDlg plain(&item, nullptr);
+  ASSERT_TRUE(shadowed.setPictureBytes(png(40, 40)));
+  ASSERT_TRUE(plain.setPictureBytes(png(40, 40)));
+  shadowed.show();
+  plain.show();
+  const QRect body = shadowed.body();
+  EXPECT_EQ(body.size(), QSize(642, 683));
+  EXPECT_EQ(plain.body(), plain.rect());
+  EXPECT_GT(shadowed.width(), 642);
+  EXPECT_EQ(shadowed.closeButton()->pos() - body.topLeft(), plain.closeButton()->pos());
+  const QImage a = shadowed.grab().toImage(), b = plain.grab().toImage();
+  // The body is drawn the same (header band, frame, picture).
+  for (QPoint p : {QPoint(0, 0), QPoint(300, 40), QPoint(100, 300), QPoint(641, 682)})
+    EXPECT_EQ(a.pixelColor(p + body.topLeft()).rgb(), b.pixelColor(p).rgb()) << p.x() << "," << p.y();
+  // Below and right of the body the shadow is faintly dark; above the body's top-left there is none.
+  const QColor under = a.pixelColor(body.right() + 2, body.bottom() + 2);
+  EXPECT_GT(under.alpha(), 0);
+  EXPECT_LT(under.alpha(), 40);
+  EXPECT_EQ(a.pixelColor(0, 0).alpha(), 0);
+}
+
 TEST(InfoDialogsTest, TheSplashGoesAtTheFirstKeyAnywhere) {
   testsupport::qtApp();
   CSplashDlg* splash = CSplashDlg::showSplash();
