@@ -251,6 +251,28 @@ TEST_F(WebWindowTest, EscClosesThePagesPopupAndVideoCommandsGoToTheVideoSlot) {
   EXPECT_EQ(videos, (std::vector<std::string>{"play:50000001", "add:50000002;50000003"}));
 }
 
+TEST_F(WebWindowTest, ThePageRestsWhileTheCatalogueIsOutOfSightAndWakesWithIt) {
+  using Lifecycle = QWebEnginePage::LifecycleState;
+  open();
+  auto state = [&] { return view().page()->lifecycleState(); };
+  // The mini mode has no catalogue area: the page is frozen, and a page command waits for it.
+  window->setMode(CZemyoMusicDlg::Mini);
+  ASSERT_TRUE(waitFor([&] { return state() == Lifecycle::Frozen; }));
+  window->callScript("05", "20000002");
+  QTest::qWait(300);
+  EXPECT_EQ(view().url().path(), QStringLiteral("/pcplayer"));
+  window->setMode(CZemyoMusicDlg::Normal);
+  EXPECT_EQ(state(), Lifecycle::Active);
+  ASSERT_TRUE(showsServicePage(QStringLiteral("/pcplayer/album")));
+
+  // Hidden to the tray (the mini panel's "hide") and shown again.
+  platform::postMessage(window->handle(), 0x4C9, 0, 0);
+  ASSERT_TRUE(waitFor([&] { return !window->isVisible() && state() == Lifecycle::Frozen; }));
+  platform::postMessage(window->handle(), 0x4CA, 0, 0);
+  ASSERT_TRUE(waitFor([&] { return window->isVisible() && state() == Lifecycle::Active; }));
+  EXPECT_EQ(js("document.readyState").toString(), QStringLiteral("complete"));
+}
+
 TEST_F(WebWindowTest, WithoutAVideoPlayerAVideoCommandTellsTheMember) {
   open();
   js("window.external.fnGoApp('39', '50000001')");
