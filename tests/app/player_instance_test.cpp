@@ -62,11 +62,18 @@ TEST_F(PlayerInstance, SecondStartForwardsItsFileToTheFirstAndEnds) {
   for (auto at = text.find(started); at != std::string::npos; at = text.find(started, at + 1)) ++starts;
   EXPECT_EQ(starts, 1) << "only one player started";
 
-  // "autorun" only activates.
+  // "autorun" only activates, and that start ends by itself too (before the first one goes:
+  // otherwise it would become the player and outlive the test).
   auto third = platform::spawnProcess(kPlayer, {"autorun"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(third.ok());
+  bool thirdGone = false;
+  for (int i = 0; i < 500 && !thirdGone; ++i) {
+    thirdGone = waitpid(third.pid, nullptr, WNOHANG) == third.pid || kill(third.pid, 0) != 0;
+    if (!thirdGone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!thirdGone) kill(third.pid, SIGKILL);
+  EXPECT_TRUE(thirdGone);
   EXPECT_EQ(log().find("OnCopyData autorun"), std::string::npos);
-  (void)third;
 
   // A session logout (SIGTERM) ends the player the normal way: it saves its settings.
   const std::string ini = dir.file(".config/zemyo music/zemyomusic.ini");
@@ -93,7 +100,9 @@ TEST_F(PlayerInstance, SignalsDuringShutdownWaitForItAndNothingIsLeftBehind) {
     ASSERT_NE(kill(player.pid, 0), 0) << "the player ends";
     const std::string config = dir.file(".config/zemyo music/");
     EXPECT_TRUE(std::filesystem::exists(config + "zemyomusic.ini"));
-    EXPECT_FALSE(std::filesystem::exists(config + "zemyomusic.ini.tmp"));
+    // No temporary file of a save is left (the player's, or one of the monitor that ends after it).
+    for (const auto& entry : std::filesystem::directory_iterator(config))
+      EXPECT_EQ(entry.path().filename().string().find("zemyomusic.ini."), std::string::npos) << entry.path();
     for (const char* block : {"zemyo_mmserver", "zemyo_monitor"})
       EXPECT_FALSE(std::filesystem::exists("/dev/shm" + platform::SharedMemory::systemName(block))) << block;
   }
