@@ -147,6 +147,21 @@ TEST_F(WebWindowTest, PlayButtonOfAnAlbumPagePlaysTheFirstSongInTheWindowAndItIs
   EXPECT_EQ(reports.front().member, CppSQLite3DB::instance().uno_);
 }
 
+TEST_F(WebWindowTest, SigningInAndOutInThePlayerIsShownByThePage) {
+  open();
+  // The sign-in dialog's sign-in: the page greets the member ("205").
+  signIn();
+  ASSERT_TRUE(
+      waitFor([&] { return js("localStorage.getItem('zemyo.member') || ''").toString().contains("demo"); }));
+  ASSERT_TRUE(waitFor(
+      [&] { return js("document.getElementById('member').textContent").toString().contains("demo"); }));
+  // The menu's sign-out: the page forgets the member ("213").
+  window->OnCommand(player::cmd::kSignInOut);
+  ASSERT_TRUE(waitFor([&] { return logHas("callJavaScript 213"); }));
+  ASSERT_TRUE(waitFor([&] { return js("localStorage.getItem('zemyo.member')").isNull(); }));
+  EXPECT_FALSE(js("document.getElementById('member').textContent").toString().contains("demo"));
+}
+
 TEST_F(WebWindowTest, APageThatCannotLoadShowsTheErrorPageAndSoDoesTheWindowsMessage) {
   Global::instance().webHost_ = "127.0.0.1:1";  // nothing listens there
   open(false);
