@@ -12,6 +12,7 @@
 #include "monitor/monitor_dlg.h"
 #include "monitor/player_watch.h"
 #include "net/io_service_pool.h"
+#include "platform/helper_programs.h"
 #include "platform/named_mutex.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -85,7 +86,8 @@ int main(int argc, char** argv) {
   if (outcome == monitor::WatchOutcome::RestartElevated) {
     // No desktop program runs as the administrator here: the player starts again as this user
     // with "admin", which it takes as a normal start.
-    const auto r = platform::spawnProcess(paths.programDir + "zemyomusic", {"admin"}, paths.programDir);
+    const auto r = platform::spawnProcess(platform::siblingProgram(paths.programDir, "zemyomusic"), {"admin"},
+                                           paths.programDir);
     if (!r.ok()) vexil::log("zemyomusicmonitor cannot start the player (%d)", r.error);
     return 0;
   }

@@ -1,5 +1,6 @@
 #include "net/response_head.h"
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 
@@ -108,6 +109,60 @@ std::int64_t ResponseHead::lengthValueOf(std::string_view value) {
     n = n * 10 + d;
   }
   return n;
+}
+
+namespace {
+
+std::string lowerText(std::string s) {
+  for (auto& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+bool parseDecimal(const std::string& text, std::int64_t* out) {
+  if (text.empty() || text.size() > 18) return false;
+  std::int64_t n = 0;
+  for (unsigned char ch : text) {
+    if (!std::isdigit(ch)) return false;
+    n = n * 10 + (ch - '0');
+  }
+  *out = n;
+  return true;
+}
+
+}  // namespace
+
+bool parseContentRange(const std::string& value, ContentRange* out) {
+  std::string v = lowerText(value);
+  v.erase(std::remove(v.begin(), v.end(), ' '), v.end());
+  if (v.compare(0, 5, "bytes") != 0) return false;
+  v = v.substr(5);
+  const size_t dash = v.find('-'), slash = v.find('/');
+  if (dash == std::string::npos || slash == std::string::npos || slash < dash) return false;
+  ContentRange r;
+  if (!parseDecimal(v.substr(0, dash), &r.first) || !parseDecimal(v.substr(dash + 1, slash - dash - 1), &r.last))
+    return false;
+  const std::string total = v.substr(slash + 1);
+  if (total != "*" && !parseDecimal(total, &r.total)) return false;
+  if (r.last < r.first || (r.total >= 0 && r.last >= r.total)) return false;
+  *out = r;
+  return true;
+}
+
+std::string headerValue(const std::string& head, const std::string& name) {
+  const std::string wanted = lowerText(name) + ":";
+  size_t at = 0;
+  while (at < head.size()) {
+    size_t end = head.find("\r\n", at);
+    if (end == std::string::npos) end = head.size();
+    const std::string line = head.substr(at, end - at);
+    if (lowerText(line.substr(0, wanted.size())) == wanted) {
+      std::string value = line.substr(wanted.size());
+      while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.erase(0, 1);
+      return value;
+    }
+    at = end + 2;
+  }
+  return {};
 }
 
 }  // namespace net

@@ -51,4 +51,15 @@ private:
   std::string failure_;
 };
 
+// "bytes FIRST-LAST/TOTAL" of a Content-Range line; total is -1 for "*". False when malformed.
+struct ContentRange {
+  std::int64_t first = 0;
+  std::int64_t last = 0;
+  std::int64_t total = -1;
+};
+bool parseContentRange(const std::string& value, ContentRange* out);
+// The value of the first header line called `name` (any case) in a received head text; empty when
+// absent.
+std::string headerValue(const std::string& head, const std::string& name);
+
 }  // namespace net

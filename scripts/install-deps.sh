@@ -17,6 +17,8 @@ packages=(
   # sound server and desktop for headless tests and the demo
   pulseaudio pulseaudio-utils libasound2-plugins xvfb xauth fonts-noto-cjk
   dbus x11-apps imagemagick trayer playerctl xdg-utils libxcb1-dev
+  # desktop integration and packaging: icon renders, desktop-entry and AppStream checks, the .deb
+  librsvg2-bin desktop-file-utils appstream dpkg-dev fakeroot
   # encoders the container tests use to make real-world fixtures
   ffmpeg lame flac vorbis-tools
 )

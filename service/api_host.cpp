@@ -303,7 +303,7 @@ void ApiHost::handle(const HttpRequest& request, HttpExchange& exchange) {
   else if (path == "/pcplayer/player/jPlayerSongList.json") answer = songList(form);
   else if (path == "/pcplayer/player/jStmInfo.json") answer = streamInfo(form, caller);
   else if (path == "/pcplayer/player/jPlayerMvList.json") answer = videoList(form);
-  else if (path == "/pcplayer/player/jMvStmInfo.json") answer = videoStreamInfo(form);
+  else if (path == "/pcplayer/player/jMvStmInfo.json") answer = videoStreamInfo(form, caller);
   else if (path == "/pcplayer/player/jArtistRelateMvList.json") answer = artistVideos(form);
   else if (path == "/Includes/Commons/Module/jMusicLikeProc.json") answer = like(form, caller, true);
   else if (path == "/Includes/Commons/Module/jMusicLikeCancel.json") answer = like(form, caller, false);
@@ -467,23 +467,128 @@ ApiHost::Answer ApiHost::streamInfo(const Form& form, Caller& caller) {
   return {200, body, code};
 }
 
+const VideoCatalogue& ApiHost::videos() {
+  std::call_once(videosOnce_, [this] { videos_ = std::make_unique<VideoCatalogue>(service_.catalogue()); });
+  return *videos_;
+}
+
+namespace {
+
+// The picture of a video is its album's large picture; the player prefixes "https://" + image host.
+std::string videoPicturePath(const std::string& albumId) { return "/" + Catalogue::pictureName(albumId, 500, ImageFormat::Jpeg); }
+
+}  // namespace
+
 ApiHost::Answer ApiHost::videoList(const Form& form) {
-  // The catalogue has no music videos yet: every id is unknown.
-  if (form.get("xgnm").empty()) return {200, shapeC(kMissing, "DATA"), kMissing};
+  const auto ids = splitList(form.get("xgnm"), form.get("xgnm").find(';') != std::string::npos ? ';' : ',');
+  if (ids.empty()) return {200, shapeC(kMissing, "DATA"), kMissing};
+  auto& catalogue = service_.catalogue();
+  Json rows = Json::array();
+  for (const auto& id : ids) {
+    const Video* v = videos().find(id);
+    const Song* s = v ? catalogue.song(v->songId) : nullptr;
+    if (!s) continue;
+    rows.push(Json::object({{"MV_ID", v->id},
+                            {"MV_NAME", v->title},
+                            {"MV_TCD", "1"},
+                            {"ALBUM_ID", s->albumId},
+                            {"ALBUM", catalogue.album(s->albumId)->title},
+                            {"SONG_ID", s->id},
+                            {"SONG", s->title},
+                            {"ARTIST_ID", s->artistId},
+                            {"ARTIST", catalogue.artist(s->artistId)->name},
+                            {"STM_YN", yn(v->streamable)},
+                            {"DOWN_YN", "N"},
+                            {"MP3_YN", "N"},
+                            {"ADLT_YN", yn(v->adult)},
+                            {"DURATION", std::to_string(v->seconds)},
+                            {"IMG_PATH", videoPicturePath(s->albumId)}}));
+  }
   Json body = shapeC("A00001", "DataSet");
-  body.set("DataSet", Json::object({{"DATA", Json::array()}}));
+  body.set("DataSet", Json::object({{"DATA", rows}}));
   return {200, body, "A00001"};
 }
 
-ApiHost::Answer ApiHost::videoStreamInfo(const Form& form) {
+ApiHost::Answer ApiHost::videoStreamInfo(const Form& form, Caller& caller) {
   if (form.get("mv").empty()) return {200, shapeR(kMissing, "DATA", kMissingText), kMissing};
-  return {200, shapeR("E00004", "DATA", "영상 정보가 없습니다."), "E00004"};
+  const Video* video = videos().find(form.get("mv"));
+  const Song* song = video ? service_.catalogue().song(video->songId) : nullptr;
+  if (!song) return {200, shapeR("E00004", "DATA", "영상 정보가 없습니다."), "E00004"};
+  const bool member = caller.signedIn();
+  const Member* m = member ? &*caller.member : nullptr;
+  std::string code = "0";
+  std::string anotherCheck;
+  if (member && service_.members().otherRecentStream(m->uno, caller.session.token, service_.config().otherDeviceMinutes)) {
+    code = "A00003";
+    anotherCheck = service_.members().offerTakeOver(m->uno, caller.session.token);
+  }
+  const bool adultAllowed = !video->adult || (m && m->adultConfirmed && m->adult);
+  const bool playable = video->licensed && video->streamable && adultAllowed && code == "0";
+  std::string url;
+  if (playable) {
+    url = "http://" + service_.config().bindAddress + ":" + std::to_string(service_.contentPort()) + "/videos/" +
+          video->file + ".mp4";
+    if (member) service_.members().noteStream(caller.session.token);
+  }
+  // A video play counts once half of it was seen (a minute at most).
+  const int logSecond = std::max(1, std::min(60, video->seconds / 2));
+  std::string dpCount = "0";
+  {
+    std::lock_guard lock(mutex_);
+    if (m) dpCount = std::to_string(paidPlays_[m->uno]);
+  }
+  Json data = Json::object({{"LYRICS", ""},
+                            {"LYRICS_YN", "N"},
+                            {"MV_DURATION", std::to_string(video->seconds)},
+                            {"PREVIEW_YN", "N"},
+                            {"LICENSE_YN", yn(video->licensed)},
+                            {"STREAM_SERVICE_YN", yn(video->streamable)},
+                            {"DPMRSTM_YN", yn(m && video->paidPlan)},
+                            {"ANOTHER_CHK", anotherCheck},
+                            {"MV_ADLT_YN", yn(video->adult)},
+                            {"STREAMING_MP4_URL", url}});
+  if (!url.empty()) {
+    data.set("LOG_SECOND", std::to_string(logSecond));
+    data.set("LOG_PARAM", makeLogParam(song->id, m ? m->uno : "", 0));
+  }
+  data.set("DPMRSTM_CNT", dpCount);
+  data.set("DPMRSTM_AMT", std::to_string(std::stoi(dpCount) * 7));
+  data.set("DPMRSTM_POP_TYPE", m && video->paidPlan ? std::to_string(video->paidPopType) : "0");
+  data.set("DPMRSTM_PRICE", video->paidPlan ? "7" : "0");
+  data.set("DPMRSTM_PNT", "0");
+  Json body = shapeR(code, "DATA");
+  body.set("DATA0", data);
+  return {200, body, code};
 }
 
 ApiHost::Answer ApiHost::artistVideos(const Form& form) {
-  if (form.get("xxnm").empty()) return {200, shapeC(kMissing, "DATA"), kMissing};
+  const std::string artistId = form.get("xxnm");
+  if (artistId.empty()) return {200, shapeC(kMissing, "DATA"), kMissing};
+  auto& catalogue = service_.catalogue();
+  Json rows = Json::array();
+  for (const Video& v : videos().videos()) {
+    const Song* s = catalogue.song(v.songId);
+    if (!s || s->artistId != artistId) continue;
+    rows.push(Json::object({{"MV_ID", v.id},
+                            {"MV_NAME", v.title},
+                            {"ARTIST_ID", s->artistId},
+                            {"ARTIST_NAME", catalogue.artist(s->artistId)->name},
+                            {"SONG_ID", s->id},
+                            {"SONG_NAME", s->title},
+                            {"ALBUM_ID", s->albumId},
+                            {"ALBUM_NAME", catalogue.album(s->albumId)->title},
+                            {"DURATION", std::to_string(v.seconds)},
+                            {"SONG_ADLT_YN", yn(v.adult)},
+                            {"MV_TYPE_CODE", "1"},
+                            {"IMG_PATH", videoPicturePath(s->albumId)},
+                            {"STREAM_SERVICE_YN", yn(v.streamable)},
+                            {"DOWN_SERVICE_YN", "N"},
+                            {"DOWN_MP3_SERVICE_YN", "N"},
+                            {"HOLD_BACK", "N"},
+                            {"MV_SERVICE_YN", "Y"}}));
+  }
   Json body = shapeC("0", "DataSet");
-  body.set("DataSet", Json::object({{"DATA", Json::array()}}));
+  body.set("DataSet", Json::object({{"DATA", rows}}));
   return {200, body, "0"};
 }
 

@@ -2,6 +2,7 @@
 // The API host (HTTPS): every JSON endpoint the player calls, with the answer shapes and result
 // codes it reads, the session-key check, and the crash-log upload.
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "service/json.h"
 #include "service/member_store.h"
 #include "service/session_cipher.h"
+#include "service/video_catalogue.h"
 
 namespace service {
 
@@ -61,7 +63,7 @@ private:
   Answer songList(const Form& form);
   Answer streamInfo(const Form& form, Caller& caller);
   Answer videoList(const Form& form);
-  Answer videoStreamInfo(const Form& form);
+  Answer videoStreamInfo(const Form& form, Caller& caller);
   Answer artistVideos(const Form& form);
   Answer like(const Form& form, const Caller& caller, bool liked);
   Answer albumAdd(const Form& form, const Caller& caller);
@@ -80,6 +82,7 @@ private:
   Answer fileInfo(const Form& form, const Caller& caller);
 
   std::string imageUrl(const std::string& albumId, int size) const;
+  const VideoCatalogue& videos();
   bool memberMatches(const Form& form, const Caller& caller) const;
 
   Service& service_;
@@ -94,6 +97,8 @@ private:
   std::uint64_t uploadCount_ = 0;
   std::map<std::string, DownloadNames> downloadNames_;  // per song id
   DownloadNames downloadNames(const std::string& songId);
+  std::once_flag videosOnce_;
+  std::unique_ptr<VideoCatalogue> videos_;  // made on first use from the song catalogue
 };
 
 }  // namespace service

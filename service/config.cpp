@@ -53,6 +53,7 @@ bool apply(const std::string& key, const std::string& value, ServiceConfig& conf
   else if (key == "key-window") ok = parseInt(value, config.keyWindowMinutes) && config.keyWindowMinutes > 0;
   else if (key == "other-device-minutes") ok = parseInt(value, config.otherDeviceMinutes) && config.otherDeviceMinutes >= 0;
   else if (key == "update-version") config.updateVersion = value;
+  else if (key == "update-folder") config.updateFolder = value;
   else if (key == "idle-seconds") ok = parseInt(value, config.idleSeconds) && config.idleSeconds > 0;
   else if (key == "upload-limit") {
     int mb = 0;
@@ -104,6 +105,7 @@ Options (each may also be written "key = value" in the config file):
   --other-device-minutes M a stream from another client within M minutes asks to take over (3)
   --fault QUERY            run-wide content fault, e.g. "drop=100000&times=1"
   --update-version V       announce V in the update check (default: no update)
+  --update-folder DIR      the files of the announced archive (default: a notice file)
   --upload-limit MB        largest accepted crash-log upload (default 8)
   --idle-seconds S         close connections that send no whole request for S seconds (60)
   --member "ID PASSWORD [FLAGS]"  add a member; FLAGS comma-separated: adult, unconfirmed,

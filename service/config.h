@@ -34,6 +34,7 @@ struct ServiceConfig {
   bool pregenerate = false;
   bool warm = false;  // encode the streamed songs in the background after start
   std::string updateVersion;  // non-empty: the update check announces this version
+  std::string updateFolder;   // the files of the announced archive (empty: a notice file)
   std::vector<MemberSeed> members;  // added to (or replacing the password of) the demo members
   std::string configFile;
 };

@@ -23,12 +23,13 @@ std::optional<FaultPlan> FaultSettings::runWide() const {
 }
 
 bool FaultSettings::planFor(const std::string& target, const std::string& query, std::optional<FaultPlan>& plan,
-                            std::string& error) {
+                            std::string& error, bool ranged) {
   plan.reset();
   auto fromQuery = FaultPlan::parse(query, error);
   if (!fromQuery) return false;
   std::lock_guard lock(mutex_);
   if (fromQuery->any()) {
+    if (fromQuery->rangedOnly && !ranged) return true;
     int& used = usedByTarget_[target];
     if (fromQuery->times && used >= *fromQuery->times) return true;
     ++used;
@@ -36,6 +37,7 @@ bool FaultSettings::planFor(const std::string& target, const std::string& query,
     return true;
   }
   if (runWide_ && runWide_->any()) {
+    if (runWide_->rangedOnly && !ranged) return true;
     if (runWide_->times && runWideUsed_ >= *runWide_->times) return true;
     ++runWideUsed_;
     plan = *runWide_;
@@ -141,7 +143,7 @@ void ContentHost::handle(const HttpRequest& request, HttpExchange& exchange) {
 
   std::optional<FaultPlan> plan;
   std::string faultError;
-  if (!faults_.planFor(request.target, request.query, plan, faultError)) return finish(400, faultError + "\n");
+  if (!faults_.planFor(request.target, request.query, plan, faultError, !request.header("range").empty())) return finish(400, faultError + "\n");
   if (plan) record.fault = plan->describe();
 
   // Resolve the resource: its size, type and a reader for any slice of it.
@@ -200,7 +202,7 @@ void ContentHost::serveFile(const HttpRequest& request, HttpExchange& exchange, 
   const std::uint64_t size = std::filesystem::file_size(filePath, ec);
   int status = 0;
   std::string text;
-  if (!faults_.planFor(request.target, request.query, plan, faultError)) status = 400, text = faultError + "\n";
+  if (!faults_.planFor(request.target, request.query, plan, faultError, !request.header("range").empty())) status = 400, text = faultError + "\n";
   else if (ec) status = 500, text = "cannot read the file\n";
   if (status) {
     record.status = status;

@@ -26,8 +26,9 @@ public:
   std::optional<FaultPlan> runWide() const;
   // The plan for this request, with its "times" budget already taken; nothing when no fault
   // applies. Returns false with `error` when the query's fault keys are malformed.
+  // `ranged`: the request carries a Range line (plans marked ranged=1 pass over the others).
   bool planFor(const std::string& target, const std::string& query, std::optional<FaultPlan>& plan,
-               std::string& error);
+               std::string& error, bool ranged = false);
   void reset();
   Json json() const;
 

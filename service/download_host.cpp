@@ -5,10 +5,12 @@
 #include "service/form.h"
 #include "service/image_host.h"
 #include "service/member_store.h"
+#include "service/update_archives.h"
 
 namespace service {
 
 void DownloadHost::handle(const HttpRequest& request, HttpExchange& exchange) {
+  if (updates_ && updates_->handle(request, exchange)) return;
   if (request.path == "/app/purchase/get_msl.asp") {
     // The player posts its common parameters plus "songid"; a GET with a query works too so the
     // lyrics can be looked at in a browser.

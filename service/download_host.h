@@ -8,12 +8,13 @@ namespace service {
 class Catalogue;
 class MemberStore;
 class ContentHost;
+class UpdateArchives;
 
 class DownloadHost {
 public:
   // Purchased files go out through the content host, with its ranges, faults and records.
-  DownloadHost(Catalogue& catalogue, MemberStore* members, ContentHost* content)
-      : catalogue_(catalogue), members_(members), content_(content) {}
+  DownloadHost(Catalogue& catalogue, MemberStore* members, ContentHost* content, UpdateArchives* updates = nullptr)
+      : catalogue_(catalogue), members_(members), content_(content), updates_(updates) {}
   void handle(const HttpRequest& request, HttpExchange& exchange);
 
   static constexpr const char* kNoLyrics = "NOT FOUND LYRICS";
@@ -22,6 +23,7 @@ private:
   Catalogue& catalogue_;
   MemberStore* members_;
   ContentHost* content_;
+  UpdateArchives* updates_;  // the update archives "/update/..."
 };
 
 }  // namespace service

@@ -27,7 +27,7 @@ bool parseSeconds(const std::string& text, double& out) {
 
 bool FaultPlan::isFaultKey(std::string_view key) {
   return key == "drop" || key == "short" || key == "stall" || key == "stall_at" || key == "status" ||
-         key == "times";
+         key == "times" || key == "ranged";
 }
 
 std::optional<FaultPlan> FaultPlan::parse(std::string_view query, std::string& error) {
@@ -58,6 +58,9 @@ std::optional<FaultPlan> FaultPlan::parse(std::string_view query, std::string& e
       int code = 0;
       ok = parseNumber(value, code) && code >= 100 && code <= 599;
       plan.status = code;
+    } else if (key == "ranged") {
+      ok = value == "1" || value == "0";
+      plan.rangedOnly = value == "1";
     } else if (key == "times") {
       int n = 0;
       ok = parseNumber(value, n) && n >= 0;
@@ -87,6 +90,7 @@ std::string FaultPlan::describe() const {
     if (stallAt) add("stall_at=" + std::to_string(*stallAt));
   }
   if (times && !out.empty()) add("times=" + std::to_string(*times));
+  if (rangedOnly && !out.empty()) add("ranged=1");
   return out;
 }
 

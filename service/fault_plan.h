@@ -6,6 +6,7 @@
 //   stall_at=N  ... or, with stall_at, after N body bytes
 //   status=C    answer with status C (404, 500, 503 ...) and a short text body
 //   times=K     only the first K requests that carry this fault are affected
+//   ranged=1    only requests with a Range line are affected (a tail or resume request)
 // A plan comes either from the request's own query or from the run-wide setting.
 #include <cstdint>
 #include <optional>
@@ -21,6 +22,7 @@ struct FaultPlan {
   double stallSeconds = 0;
   std::optional<std::uint64_t> stallAt;  // nothing: stall before the status line
   std::optional<int> times;
+  bool rangedOnly = false;
 
   bool any() const { return status || dropAfter || shortAfter || stallSeconds > 0; }
   // The plan in its query form ("drop=1000&times=1"); empty when there is no fault.

@@ -10,6 +10,7 @@
 #include "service/image_host.h"
 #include "service/inspect_host.h"
 #include "service/member_store.h"
+#include "service/update_archives.h"
 #include "service/web_host.h"
 
 namespace service {
@@ -59,7 +60,9 @@ bool Service::start(std::string& error) {
   api_ = std::make_unique<ApiHost>(*this);
   images_ = std::make_unique<ImageHost>(*catalogue_);
   content_ = std::make_unique<ContentHost>(*catalogue_, recorder_, faults_);
-  downloads_ = std::make_unique<DownloadHost>(*catalogue_, members_.get(), content_.get());
+  updates_ = std::make_unique<UpdateArchives>(config_.dataDir, config_.updateFolder);
+  if (!updates_->prepare(error)) return false;
+  downloads_ = std::make_unique<DownloadHost>(*catalogue_, members_.get(), content_.get(), updates_.get());
   inspect_ = std::make_unique<InspectHost>(*this);
   web_ = std::make_unique<WebHost>(*catalogue_, *members_);
 
@@ -129,7 +132,8 @@ std::string Service::readyLine() const {
   return "zemyo-service ready api=" + host(apiPort()) + " image=" + host(imagePort()) +
          " download=" + host(downloadPort()) + " content=" + host(contentPort()) + " inspect=" + host(inspectPort()) + " web=" + host(webPort()) +
          " ca=" + tls_.caCert + " data=" + config_.dataDir + " catalogue=" + config_.catalogueDir +
-         " secret_file=" + (secretInFile_ ? secretFile() : std::string());
+         " secret_file=" + (secretInFile_ ? secretFile() : std::string()) +
+         " update_key=" + (updates_ ? updates_->publicKeyFile() : std::string());
 }
 
 std::string Service::describe() const {

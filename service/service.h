@@ -17,6 +17,7 @@ namespace service {
 
 class ApiHost;
 class DownloadHost;
+class UpdateArchives;
 class ImageHost;
 class InspectHost;
 class MemberStore;
@@ -69,6 +70,7 @@ private:
   std::unique_ptr<ApiHost> api_;
   std::unique_ptr<ImageHost> images_;
   std::unique_ptr<DownloadHost> downloads_;
+  std::unique_ptr<UpdateArchives> updates_;
   std::unique_ptr<ContentHost> content_;
   std::unique_ptr<InspectHost> inspect_;
   std::unique_ptr<WebHost> web_;

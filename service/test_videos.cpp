@@ -49,6 +49,10 @@ const std::vector<VideoRecipe> kRecipes = [] {
   add("mv_1080p", [](VideoRecipe& v) {
     v.width = 1920, v.height = 1080, v.fps = 30, v.seconds = 10, v.keyInterval = 60;
   });
+  // Half a minute of 720p: what the playback CPU benchmark plays.
+  add("mv_720p", [](VideoRecipe& v) {
+    v.width = 1280, v.height = 720, v.fps = 30, v.seconds = 30, v.keyInterval = 60;
+  });
   add("mv_long_2h", [](VideoRecipe& v) {
     v.width = 16, v.height = 16, v.seconds = 2 * 3600, v.keyInterval = 250, v.preset = "ultrafast";
     v.audioRate = 8000, v.audioChannels = 1;

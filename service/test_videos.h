@@ -1,7 +1,8 @@
 #pragma once
 // Music-video files for the media engine's tests and benchmarks, made with libavcodec the first
 // time each is asked for: H.264 + AAC in MP4 with the movie box first or last, video only, audio
-// only, Motion JPEG in a QuickTime file, odd sizes, a 1080p clip for the decode benchmark and a
+// only, Motion JPEG in a QuickTime file, odd sizes, a 1080p clip for the decode benchmark, half a
+// minute of 720p for the playback benchmark and a
 // two-hour file with a tiny picture whose movie box is large (the parse benchmark).
 #include <string>
 #include <vector>

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/channels/panel_channel.h"
 #include "platform/shared_memory.h"
 
 class MonitorChannel {
@@ -49,19 +50,4 @@ private:
 
   platform::SharedMemory memory_;
   int actionCounter_ = 0;
-};
-
-// The channel of the mini panel: created zeroed by the player; its contents belong to the panel's
-// protocol.
-class PanelChannel {
-public:
-  static constexpr const char* kName = "zemyo_mmserver";
-  static constexpr size_t kSize = 284;
-  bool create() { return memory_.createOrOpen(kName, kSize); }
-  void close() { memory_.close(); }
-  bool valid() const { return memory_.valid(); }
-  void* data() const { return memory_.data(); }
-
-private:
-  platform::SharedMemory memory_;
 };

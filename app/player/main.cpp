@@ -6,17 +6,38 @@
 #include <cstring>
 
 #include "app/player/catalogue_view.h"
+#include "app/player/video_windows.h"
 #include "app/player/qt_message_loop.h"
 #include "app/player/unix_signals.h"
 #include "app/player/zemyo_music_dlg.h"
 #include "settings/global.h"
 #include "app/startup/player_startup.h"
 #include "app/startup/single_instance.h"
+#include "app/update/startup_update_check.h"
+#include "app/update/update_signature.h"
 #include "platform/paths.h"
 #include "ui/web/web_engine_setup.h"
 #include "vexil/log.h"
 
 #include "platform/version_stamp.inc"
+
+namespace {
+
+// True when the player is to end now because the updater took over.
+bool runUpdateCheck(const StartupState& state) {
+  update::StartupCheckInput input;
+  input.programDir = state.paths.programDir;
+  input.playerVersion = state.version;
+  input.upgraderVersion = state.upgraderVersion;
+  input.noUpdate = state.cmd.noUpdate;
+  input.extraKeyFile = update::updateKeyFileSetting(state.paths.iniFile);
+  const auto result = update::runStartupUpdateCheck(input);
+  if (!result.message.empty())
+    QMessageBox::warning(nullptr, QString::fromUtf8(kMainWindowTitle), QString::fromStdString(result.message));
+  return result.endPlayer;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -53,6 +74,8 @@ int main(int argc, char** argv) {
       }))
     return 1;
   startup.finish();
+  // A required update starts the updater, which restarts the player when it is done.
+  if (runUpdateCheck(startup.state())) return 0;
 
   QtMessageLoop loop;
   int rc = 0;
@@ -65,6 +88,7 @@ int main(int argc, char** argv) {
   });
   player::PlayerSlots seams;
   player::attachCatalogueView(seams);
+  player::attachVideoWindows(seams, loop, [&running] { return running; });
   {
     CZemyoMusicDlg dlg(startup.state(), &loop, seams);
     running = &dlg;

@@ -54,6 +54,8 @@ struct PlayerSlots {
   // The videos named by a page's "39" (play the first) or "202" (only add): ids as the page
   // sent them. Unset, the member is told that videos do not play in this build.
   std::function<void(const std::string& ids, bool play)> addVideos;
+  // The video stops and its windows hide (a song starts, the player quits).
+  std::function<void()> stopVideo;
   // Dialogs of other parts, by the command that opens them (equaliser 10021/1033, settings 1006,
   // screen settings 1007, version 1034, copyright 1035, send log 1038, album picture 10085);
   // true when one opened.

@@ -42,6 +42,7 @@
 #include "audio/playqueue/play_queue_notices.h"
 #include "audio/soundlib/sound_library.h"
 #include "platform/codepage.h"
+#include "platform/helper_programs.h"
 #include "platform/process.h"
 #include "settings/global.h"
 #include "store/cppsqlite3_db.h"
@@ -51,6 +52,7 @@
 #include "ui/dialogs/setup_dlg.h"
 #include "ui/menus/album_panel.h"
 #include "ui/notify/inner_toast.h"
+#include "ui/notify/now_playing.h"
 #include "ui/menus/player_menus.h"
 #include "ui/playlist/play_list_model.h"
 #include "ui/playlist/play_list_panel.h"
@@ -83,6 +85,7 @@ constexpr std::uint32_t UM_BAND_NEXT = 0x4CD;
 constexpr std::uint32_t UM_BAND_NOTIFICATION = 0x4CE;
 constexpr std::uint32_t UM_BAND_VOLUME = 0x4CF;
 constexpr std::uint32_t UM_BAND_MUTE = 0x4D0;
+constexpr std::uint32_t kWmCommand = 0x0111;
 
 constexpr int kResizeMargin = 6;
 const char* const kAudioExtensions[] = {"mp3", "flac", "ogg", "wav", "mp1", "mp2"};
@@ -138,7 +141,8 @@ void CZemyoMusicDlg::OnInitDialog() {
   setWindowIcon(ui::skin::appIcon());
   std::srand(static_cast<unsigned>(std::time(nullptr)));
 
-  if (!panelChannel_.create()) vexil::log("CZemyoMusicDlg::OnInitDialog cannot create zemyo_mmserver");
+  if (!panelChannel_.create(hwnd_)) vexil::log("CZemyoMusicDlg::OnInitDialog cannot create zemyo_mmserver");
+  deskBand_.setProgramDir(startup_.paths.programDir);
   if (!monitorChannel_.create(hwnd_, static_cast<std::uint32_t>(::getpid()), startup_.systemInfo))
     vexil::log("CZemyoMusicDlg::OnInitDialog cannot create zemyo_monitor");
   startMonitor();
@@ -358,7 +362,7 @@ void CZemyoMusicDlg::applyModeGeometry() {
 }
 
 void CZemyoMusicDlg::startMonitor() {
-  const std::string monitor = startup_.paths.programDir + "zemyomusicmonitor";
+  const std::string monitor = platform::siblingProgram(startup_.paths.programDir, "zemyomusicmonitor");
   auto r = platform::spawnProcess(monitor, {"run"}, startup_.paths.programDir);
   if (!r.ok()) vexil::log("zemyomusicmonitor.exe 구동에 실패하였습니다.(%d)", r.error);
 }
@@ -468,6 +472,11 @@ platform::LRESULT CZemyoMusicDlg::handleMessage(std::uint32_t msg, platform::WPA
     case UM_BAND_HIDE:
       hide();
       return 0;
+    case kWmCommand:
+      // Commands from the user's other programs (the desktop's launchers, scripts), as the
+      // window's own buttons give them.
+      OnCommand(static_cast<int>(wParam & 0xFFFF));
+      return 0;
     case platform::WM_COPYDATA: {
       const auto* cds = reinterpret_cast<const platform::CopyData*>(lParam);
       if (cds && cds->dwData == COPYDATA_OPEN_FILE) {
@@ -549,25 +558,38 @@ platform::LRESULT CZemyoMusicDlg::handleMessage(std::uint32_t msg, platform::WPA
       playPrevious();
       return 0;
     case UM_BAND_PLAY_PAUSE:
+      // The panel already shows what it asked for; when nothing could play it is told so.
+      deskBand_.heardPlayingFromBand(wParam != 0);
       playPause();
+      if (host_)
+        deskBand_.notifyPlaying(host_->player().stream() && !host_->player().ended() && !host_->player().paused());
       return 0;
     case UM_BAND_NEXT:
       playNext();
       return 0;
     case UM_BAND_NOTIFICATION:
-      if (PlayItem* item = songInUse()) showSongNotification(item);
+      // The panel's information button: the now-playing card beside the panel's edge (nothing
+      // while the same song's card is up).
+      if (PlayItem* item = songInUse()) {
+        if (!bandCard_) bandCard_ = new NowPlayingAnnouncer(this);
+        bandCard_->announceBesideBand(item, true, this);
+      }
       return 0;
     case UM_BAND_VOLUME:
       if (host_) {
         auto& g = Global::instance();
-        if (static_cast<int>(wParam) < 1) host_->volume().setMute(true, audio::AudioVolume::Origin::DeskBand);
-        else host_->volume().setFromSlider(std::min<int>(int(wParam), 100), audio::AudioVolume::Origin::DeskBand);
+        // The panel's volume becomes the player's; 0 also mutes (both kept in the settings).
+        const int volume = std::clamp<int>(int(wParam), 0, 100);
+        deskBand_.heardFromBand(volume, volume < 1);
+        host_->volume().setFromSlider(volume, audio::AudioVolume::Origin::DeskBand);
         g.save();
       }
       return 0;
     case UM_BAND_MUTE:
       if (host_) {
+        deskBand_.heardFromBand(-1, wParam != 0);
         host_->volume().setMute(wParam != 0, audio::AudioVolume::Origin::DeskBand);
+        Global::instance().mute_ = wParam != 0;
         Global::instance().save();
       }
       return 0;
@@ -606,6 +628,12 @@ void CZemyoMusicDlg::OnCommand(int number) {
       if (slots_.goHome) slots_.goHome();
       return;
     case kDeskBand:
+      // The mini panel takes over; the window hides only when the panel could be shown.
+      if (host_) {
+        const bool playing = host_->player().stream() && !host_->player().ended() && !host_->player().paused();
+        if (deskBand_.showDeskband(playing, host_->volume().muted(), host_->volume().volume())) hide();
+      }
+      return;
     case UM_BAND_HIDE:
       hide();
       return;
@@ -641,6 +669,8 @@ void CZemyoMusicDlg::OnCommand(int number) {
       return;
     case kMute:
       if (host_) host_->volume().setMute(!host_->volume().muted(), audio::AudioVolume::Origin::Button);
+      // setMute applies the mute; the setting is kept here so that it survives the run.
+      if (host_) g.mute_ = host_->volume().muted();
       g.save();
       return;
     case kRepeat:
@@ -1078,12 +1108,14 @@ void CZemyoMusicDlg::refreshPlayState() {
   listModel_->queue().setStreamActive(host_ && host_->player().stream() && !host_->player().ended());
   listModel_->setPlaying(songInUse(), host_ && host_->player().stream() && !host_->player().ended());
   listPanel_->view()->setAnimating(playing);
+  deskBand_.notifyPlaying(playing);
   updateMpris();
 }
 
 void CZemyoMusicDlg::refreshVolume() {
   if (!host_) return;
   column_->setVolume(host_->volume().volume(), host_->volume().muted());
+  deskBand_.notifyVolume(host_->volume().volume(), host_->volume().muted());
   updateMpris();
 }
 
@@ -1197,10 +1229,13 @@ void CZemyoMusicDlg::showPreviewNotice() { slots_.dialogs->showPreviewNotice(thi
 
 void CZemyoMusicDlg::notifyDeskBand(bool playing) {
   column_->setPlaying(playing);
+  deskBand_.notifyPlaying(playing);
   updateMpris();
 }
 
-void CZemyoMusicDlg::stopVideo() {}
+void CZemyoMusicDlg::stopVideo() {
+  if (slots_.stopVideo) slots_.stopVideo();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Input
@@ -1323,6 +1358,7 @@ void CZemyoMusicDlg::showEvent(QShowEvent* event) {
 // Activation, files, closing
 
 void CZemyoMusicDlg::activate() {
+  deskBand_.hideDeskband();
   if (isMinimized()) showNormal();
   else show();
   raise();
@@ -1395,6 +1431,7 @@ void CZemyoMusicDlg::shutdown() {
       delete tray_;
       tray_ = nullptr;
     }
+    deskBand_.hideDeskband();
     endpoint_.reset();
     // Plug-ins go before the library shuts its outputs down.
     if (flacPlugin_) soundlib::SoundLibrary::instance().pluginFree(flacPlugin_);

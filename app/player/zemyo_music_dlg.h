@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "app/channels/desk_band_link.h"
 #include "app/channels/monitor_channel.h"
 #include "app/core/window_side.h"
 #include "app/player/player_dialogs.h"
@@ -24,6 +25,7 @@
 #include "platform/window_endpoint.h"
 #include "ui/web/web_view_owner.h"
 
+class NowPlayingAnnouncer;
 class QtMessageLoop;
 class QLabel;
 class QStackedWidget;
@@ -205,6 +207,8 @@ private:
   std::unique_ptr<platform::WindowEndpoint> endpoint_;
   MonitorChannel monitorChannel_;
   PanelChannel panelChannel_;
+  DeskBandLink deskBand_{panelChannel_};  // the mini panel over panelChannel_
+  NowPlayingAnnouncer* bandCard_ = nullptr;  // the now-playing card the panel asks for (Qt child)
   std::uint32_t flacPlugin_ = 0;
   static constexpr const char* kFlacPlugin = "soundlib-flac";
 

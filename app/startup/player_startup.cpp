@@ -4,6 +4,7 @@
 
 #include "settings/global.h"
 #include "platform/autostart.h"
+#include "platform/helper_programs.h"
 #include "platform/system_info.h"
 #include "platform/version.h"
 #include "store/cppsqlite3_db.h"
@@ -19,7 +20,7 @@ const StartupState& PlayerStartup::prepare(const std::string& commandLine, const
   s.cmd = parseCommandLine(commandLine);
   if (!s.paths.createFolders()) vexil::log("CZemyoMusicApp::InitInstance cannot create the data folders");
   s.debugMode = ::access((s.paths.programDir + "debug").c_str(), F_OK) == 0;
-  s.upgraderVersion = platform::readFileVersion(s.paths.programDir + "zemyomusicupgrade");
+  s.upgraderVersion = platform::readFileVersion(platform::siblingProgram(s.paths.programDir, "zemyomusicupgrade"));
   s.version = platform::readFileVersion(s.paths.programDir + "zemyomusic");
   if (s.version.empty()) s.version = platform::readFileVersion(platform::executablePath());
 

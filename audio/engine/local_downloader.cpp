@@ -62,17 +62,6 @@ std::string lower(std::string s) {
   return s;
 }
 
-bool parseNumber(const std::string& text, std::int64_t* out) {
-  if (text.empty() || text.size() > 18) return false;
-  std::int64_t n = 0;
-  for (unsigned char c : text) {
-    if (!std::isdigit(c)) return false;
-    n = n * 10 + (c - '0');
-  }
-  *out = n;
-  return true;
-}
-
 }  // namespace
 
 bool splitStreamAddress(const std::string& url, StreamAddress* out) {
@@ -97,40 +86,6 @@ bool splitStreamAddress(const std::string& url, StreamAddress* out) {
   }
   if (out->host.empty() || out->port.empty()) return false;
   return std::all_of(out->port.begin(), out->port.end(), [](unsigned char c) { return std::isdigit(c); });
-}
-
-bool parseContentRange(const std::string& value, ContentRange* out) {
-  std::string v = lower(value);
-  v.erase(std::remove(v.begin(), v.end(), ' '), v.end());
-  if (v.compare(0, 5, "bytes") != 0) return false;
-  v = v.substr(5);
-  const size_t dash = v.find('-'), slash = v.find('/');
-  if (dash == std::string::npos || slash == std::string::npos || slash < dash) return false;
-  ContentRange r;
-  if (!parseNumber(v.substr(0, dash), &r.first) || !parseNumber(v.substr(dash + 1, slash - dash - 1), &r.last))
-    return false;
-  const std::string total = v.substr(slash + 1);
-  if (total != "*" && !parseNumber(total, &r.total)) return false;
-  if (r.last < r.first || (r.total >= 0 && r.last >= r.total)) return false;
-  *out = r;
-  return true;
-}
-
-std::string headerValue(const std::string& head, const std::string& name) {
-  const std::string wanted = lower(name) + ":";
-  size_t at = 0;
-  while (at < head.size()) {
-    size_t end = head.find("\r\n", at);
-    if (end == std::string::npos) end = head.size();
-    const std::string line = head.substr(at, end - at);
-    if (lower(line.substr(0, wanted.size())) == wanted) {
-      std::string value = line.substr(wanted.size());
-      while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.erase(0, 1);
-      return value;
-    }
-    at = end + 2;
-  }
-  return {};
 }
 
 LocalDownloader::LocalDownloader(DownloaderEvent& owner) : owner_(owner), sessionId_(++gSessionCounter) {

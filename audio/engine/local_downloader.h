@@ -19,6 +19,7 @@
 #include "audio/engine/downloader_event.h"
 #include "net/http_session.h"
 #include "net/io_session_event.h"
+#include "net/response_head.h"
 
 namespace audio {
 
@@ -31,15 +32,9 @@ struct StreamAddress {
 // "http://host[:port]/path?query"; false when it is not an http address with a host.
 bool splitStreamAddress(const std::string& url, StreamAddress* out);
 
-// "bytes FIRST-LAST/TOTAL" of a Content-Range line; total is -1 for "*". False when malformed.
-struct ContentRange {
-  std::int64_t first = 0;
-  std::int64_t last = 0;
-  std::int64_t total = -1;
-};
-bool parseContentRange(const std::string& value, ContentRange* out);
-// The value of the first header line called `name` (any case) in a received head; empty when absent.
-std::string headerValue(const std::string& head, const std::string& name);
+using net::ContentRange;
+using net::headerValue;
+using net::parseContentRange;
 
 class LocalDownloader : public IoSessionEvent {
 public:

@@ -314,7 +314,8 @@ int main(int argc, char** argv) {
   std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   const std::string tone = dir.file("tone.wav");
-  writeTone(tone, playbackSeconds + 10);
+  // As long as a typical song, so the progress bar moves at its usual pace.
+  writeTone(tone, std::max(240, playbackSeconds + 10));
   prepareProfile(dir.path() + "/profile", 999, tone);
   MapWatch watch;
   if (!watch.ok()) {

@@ -57,7 +57,6 @@ void MediaProcessor::joinWatch() {
 }
 
 FilePlayer::~FilePlayer() { stop(); }
-UrlPlayer::~UrlPlayer() { stop(); }
 
 int MediaProcessor::openSource(std::shared_ptr<SampleSource> source) {
   if (!source || (!source->audioTrack() && !source->videoTrack())) return -1;
@@ -73,7 +72,18 @@ void MediaProcessor::setOwner(MediaEvent* owner) {
   owner_ = owner;
 }
 
+void MediaProcessor::notifyLoaderEvent(int code, int value) {
+  std::lock_guard lock(mutex_);
+  if (owner_) owner_->onLoaderEvent(this, code, value);
+}
+
+void MediaProcessor::notifyLoaderProgress(int percent) {
+  std::lock_guard lock(mutex_);
+  if (owner_) owner_->onLoaderProgress(percent);
+}
+
 void MediaProcessor::setVideoSink(VideoSink* sink) {
+  std::lock_guard sinkLock(sinkMutex_);
   std::lock_guard lock(mutex_);
   sink_ = sink;
 }
@@ -138,6 +148,7 @@ int MediaProcessor::stop() {
   }
   stopped_ = true;
   paused_ = false;
+  onStopping();
   stopChains();
   changed_.notify_all();
   watch_.request_stop();
@@ -166,6 +177,7 @@ void MediaProcessor::stopChains() {
   renderer_.stop();
   if (audio_.joinable()) audio_.join();
   if (video_.joinable()) video_.join();
+  std::lock_guard sinkLock(sinkMutex_);
   VideoSink* sink;
   {
     std::lock_guard lock(mutex_);
@@ -266,6 +278,7 @@ void MediaProcessor::videoChain(std::stop_token stop) {
   const double clock = track.clock > 0 ? track.clock : 90000;
   bool keySeen = false;
   int width = 0, height = 0, orientation = -1;
+  VideoSink* formatSink = nullptr;  // the sink that last heard the format
   auto present = [&](int bytes) {
     DecoderOutput f;
     decoder->getFormat(f);
@@ -273,17 +286,25 @@ void MediaProcessor::videoChain(std::stop_token stop) {
     if (!times.empty()) times.pop_front();
     if (!keySeen && f.frameType != kFrameI) return true;  // nothing shows before the first key frame
     keySeen = true;
-    std::unique_lock lock(mutex_);
-    VideoSink* sink = sink_;
-    lock.unlock();
     if (f.width != width || f.height != height || f.orientation != orientation) {
       width = f.width, height = f.height, orientation = f.orientation;
-      if (sink) sink->setFormat(width, height, 32, rotationForOrientation(orientation));
+      formatSink = nullptr;  // every sink hears of the new format
     }
     if (!waitUntil(time / clock, stop)) return false;
-    if (sink) sink->drawFrame(picture.data(), width, height, static_cast<std::uint64_t>(time / clock * 90000));
+    {
+      // The sink is called under sinkMutex_: once setVideoSink returns, the old sink is not in use.
+      std::lock_guard sinkLock(sinkMutex_);
+      std::unique_lock lock(mutex_);
+      VideoSink* sink = sink_;
+      lock.unlock();
+      if (sink && sink != formatSink) {
+        sink->setFormat(width, height, 32, rotationForOrientation(orientation));
+        formatSink = sink;
+      }
+      if (sink) sink->drawFrame(picture.data(), width, height, static_cast<std::uint64_t>(time / clock * 90000));
+    }
     ++framesRendered_;
-    lock.lock();
+    std::unique_lock lock(mutex_);
     if (owner_) owner_->onSample(this, 2, picture.data(), bytes, time);
     return true;
   };

@@ -6,7 +6,8 @@
 // (or whose sound cannot be played) is timed by the wall clock.
 //
 // Threads and ownership: the operations (open, play, pause, stop, seek, setters) come from one
-// owner thread. The chains own their decoders and buffers; state_ fields are guarded by mutex_;
+// owner thread. The video sink is called only under sinkMutex_, so after setVideoSink the old sink
+// is no longer in use and may go. The chains own their decoders and buffers; state_ fields are guarded by mutex_;
 // the owner's MediaEvent is called from the chains (onSample), the watch thread (onStopped) and
 // stop's caller.
 #include <atomic>
@@ -56,6 +57,11 @@ public:
   virtual int seek(double seconds) = 0;
 
 protected:
+  // What a stream source learns, passed to the owner (from the downloader's threads).
+  void notifyLoaderEvent(int code, int value);
+  void notifyLoaderProgress(int percent);
+  // Called by stop() before the chains end: a stream player stops its download here.
+  virtual void onStopping() {}
   void startChains();
   void stopChains();
   std::shared_ptr<SampleSource> source_;
@@ -75,6 +81,7 @@ private:
 
   soundlib::SoundLibrary& library_;
   AudioRenderer renderer_;
+  std::mutex sinkMutex_;  // held while the sink is called; taken before mutex_
   std::mutex mutex_;
   std::condition_variable changed_;
   MediaEvent* owner_ = nullptr;
@@ -100,16 +107,6 @@ public:
   // Refused (-1) when stopped or paused. Restarts both chains from the sync point at or before
   // `seconds`.
   int seek(double seconds) override;
-};
-
-// A stream whose samples a download pushes into a PushSource (the URL source downloader feeds
-// it); open it with openSource. Seeking restarts the whole player elsewhere, so seek refuses.
-class UrlPlayer : public MediaProcessor {
-public:
-  using MediaProcessor::MediaProcessor;
-  ~UrlPlayer() override;
-  int open(const std::string&) override { return source_ ? 0 : -1; }
-  int seek(double) override { return -1; }
 };
 
 }  // namespace media

@@ -59,6 +59,7 @@ public:
   void finish();
   // Samples waiting in the audio queue (the downloader holds back above a limit).
   std::size_t audioWaiting() const { return audioQueue_.size(); }
+  std::size_t videoWaiting() const { return videoQueue_.size(); }
   void clear();
 
   const TrackInfo* audioTrack() const override { return hasAudio_ ? &audio_ : nullptr; }

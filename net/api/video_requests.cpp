@@ -16,11 +16,16 @@ VideoListResult requestVideoList(const std::string& videoIds) {
   if (r.status != 200 || !r.parsed) return out;
   out.code = r.code;
   if (!out.success() || r.answer.retType() != "DataSet") return out;
-  for (const ApiRecord& row : r.answer.rows())
-    out.rows.push_back({row.text("MV_ID"), row.text("ALBUM_ID"), row.text("ALBUM"), row.text("ARTIST_ID"),
-                        row.text("ARTIST"), row.text("SONG_ID"), row.text("SONG"), row.text("MV_TCD"),
-                        row.text("STM_YN"), row.text("DOWN_YN"), row.text("MP3_YN"), row.text("ADLT_YN"),
-                        row.text("DURATION")});
+  const std::string imageBase = "https://" + ServiceHosts::current().image;
+  for (const ApiRecord& row : r.answer.rows()) {
+    VideoRow v{row.text("MV_ID"), row.text("ALBUM_ID"), row.text("ALBUM"), row.text("ARTIST_ID"),
+               row.text("ARTIST"), row.text("SONG_ID"), row.text("SONG"), row.text("MV_TCD"),
+               row.text("STM_YN"), row.text("DOWN_YN"), row.text("MP3_YN"), row.text("ADLT_YN"),
+               row.text("DURATION")};
+    v.mvName = row.text("MV_NAME");
+    if (!row.text("IMG_PATH").empty()) v.imagePath = imageBase + row.text("IMG_PATH");
+    out.rows.push_back(std::move(v));
+  }
   return out;
 }
 
@@ -46,6 +51,11 @@ VideoStreamInfoResult requestVideoStreamInfo(const std::string& videoId, int vid
   out.logSecond = d.text("LOG_SECOND").empty() ? -1 : static_cast<int>(d.number("LOG_SECOND"));
   out.logParam = d.text("LOG_PARAM");
   out.anotherChk = d.text("ANOTHER_CHK");
+  out.licensed = d.text("LICENSE_YN") != "N";
+  out.dpmrstm = d.flag("DPMRSTM_YN");
+  out.dpmrstmPopType = static_cast<int>(d.number("DPMRSTM_POP_TYPE"));
+  out.dpmrstmCount = d.text("DPMRSTM_CNT");
+  out.dpmrstmAmount = d.text("DPMRSTM_AMT");
   return out;
 }
 

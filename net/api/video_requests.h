@@ -9,6 +9,7 @@ namespace net::api {
 struct VideoRow {
   std::string mvId, albumId, album, artistId, artist, songId, song, mvTcd;
   std::string stmYN, downYN, mp3YN, adltYN, duration;
+  std::string mvName, imagePath;  // imagePath already prefixed with "https://" + image host
 };
 
 struct VideoListResult {
@@ -26,6 +27,10 @@ struct VideoStreamInfoResult {
   bool parsed = false;
   std::string code, retType, retMsg;
   bool lyricsYN = false, preview = false, streamService = false, adult = false;
+  bool licensed = true;  // LICENSE_YN; a missing value does not refuse the video
+  bool dpmrstm = false;
+  int dpmrstmPopType = 0;
+  std::string dpmrstmCount, dpmrstmAmount;
   std::string lyrics, streamUrl, logParam, anotherChk;
   int logSecond = -1;
   bool accepted() const {

@@ -9,6 +9,7 @@
 
 #include "media/containers/mp4_container.h"
 #include "media/pipeline/media_player.h"
+#include "media/urlsource/url_player.h"
 #include "support/temp_dir.h"
 #include "test_videos.h"
 

@@ -146,6 +146,8 @@ public:
 
   std::string caFile() const { return value("ca"); }
   std::string dataDir() const { return data_.path(); }
+  // The public key of the service's update archives (the UpdateKeyFile setting).
+  std::string updateKeyFile() const { return value("update_key"); }
   std::string catalogueDir() const { return value("catalogue"); }
   const std::string& secret() const { return options_.secret; }
   // What the service wrote to its standard error (start-up text and complaints).

@@ -1,0 +1,490 @@
+#include "app/player/video_windows.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "app/core/engine_host.h"
+#include "app/core/local_player_engine.h"
+#include "app/core/texts.h"
+#include "app/core/window_messages.h"
+#include "app/core/zemyo_music_core.h"
+#include "app/player/zemyo_music_dlg.h"
+#include "audio/engine/audio_volume.h"
+#include "audio/soundlib/sound_library.h"
+#include "media/videoplayer/dshow_player.h"
+#include "net/api_call.h"
+#include "net/http_client.h"
+#include "settings/global.h"
+#include "store/cppsqlite3_db.h"
+#include "store/play_item.h"
+#include "ui/skin/palette.h"
+#include "ui/video/video_window.h"
+#include "vexil/log.h"
+
+namespace player {
+namespace {
+
+const char* const kVideoLoadError = "비디오 탐색 중 에러가 발생하였습니다.\n다시 재생해주시기 바랍니다.";
+const char* const kNoVideos = "재생목록에 추가된 영상이 없습니다.";
+const char* const kNoRelated = "관련 영상이 없습니다.";
+constexpr int kSidePanelWidth = 260;
+
+QString rowText(const PlayItem& item) {
+  const int seconds = item.totalTime_;
+  return QString::fromStdString(item.title_) + "\n" + QString::fromStdString(item.artist_) + "  " +
+         ui::video::clockText(seconds);
+}
+
+}  // namespace
+
+VideoWindows::VideoWindows(CZemyoMusicDlg& window, platform::MessageLoop& loop) : window_(window), loop_(loop) {
+  hwnd_ = platform::registerWindow(this, &loop_);
+  media::DShowPlayer& player = media::DShowPlayer::instance();
+  player.setSoundLibrary(&soundlib::SoundLibrary::instance());
+  player.setMainWindow(hwnd_);
+  if (core::EngineHost* host = window_.host()) {
+    reports_ = std::make_unique<core::NotifierReportSink>(host->notifier());
+    player.setReportSink(reports_.get());
+    player.setMemberNumber([host] { return host->running() ? host->core().session().values().uno : std::string(); });
+  }
+  buildWindow();
+}
+
+VideoWindows::~VideoWindows() {
+  stopVideo();
+  media::DShowPlayer& player = media::DShowPlayer::instance();
+  player.setVideoSink(nullptr);
+  player.setReportSink(nullptr);
+  player.setMemberNumber(nullptr);
+  player.setMainWindow(0);
+  platform::unregisterWindow(hwnd_);
+  delete popup_;
+}
+
+void VideoWindows::buildWindow() {
+  popup_ = new ui::video::VideoPopupWnd(nullptr);
+  popup_->resize(780 + kSidePanelWidth, 498);
+  view_ = new ui::video::ZemyoMusicVideoView(popup_);
+  popup_->takeView(view_);
+
+  // The list beside the picture: the member's videos and the related videos of the artist.
+  auto* side = new QWidget(popup_);
+  side->setObjectName("videoSidePanel");
+  QPalette pal = side->palette();
+  pal.setColor(QPalette::Window, ui::skin::palette().panel);
+  pal.setColor(QPalette::Base, ui::skin::palette().panel);
+  pal.setColor(QPalette::Text, ui::skin::palette().text);
+  pal.setColor(QPalette::WindowText, ui::skin::palette().text);
+  side->setPalette(pal);
+  side->setAutoFillBackground(true);
+  auto* layout = new QVBoxLayout(side);
+  layout->setContentsMargins(8, 8, 8, 8);
+  auto* listTitle = new QLabel(QStringLiteral("영상 목록"), side);
+  list_ = new QListWidget(side);
+  list_->setPalette(pal);
+  auto* relatedRow = new QHBoxLayout;
+  auto* relatedButton = new QPushButton(QStringLiteral("관련영상"), side);
+  relatedCount_ = new QLabel(side);
+  relatedRow->addWidget(relatedButton);
+  relatedRow->addWidget(relatedCount_);
+  relatedRow->addStretch();
+  related_ = new QListWidget(side);
+  related_->setPalette(pal);
+  layout->addWidget(listTitle);
+  layout->addWidget(list_, 3);
+  layout->addLayout(relatedRow);
+  layout->addWidget(related_, 2);
+  popup_->setSidePanel(side, kSidePanelWidth);
+
+  connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* row) {
+    auto* item = static_cast<PlayItem*>(row->data(Qt::UserRole).value<void*>());
+    if (item) playVideo(item);
+  });
+  connect(relatedButton, &QPushButton::clicked, this, [this] {
+    const PlayItem* base = current_;
+    if (!base && list_->currentItem()) base = static_cast<PlayItem*>(list_->currentItem()->data(Qt::UserRole).value<void*>());
+    if (base) showRelated(base->artistId_);
+  });
+  connect(related_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* row) {
+    platform::postMessage(hwnd_, UM_RELATED_ADD, 0, row->data(Qt::UserRole).toInt());
+  });
+
+  auto* controller = view_->controller();
+  controller->setVolume(audio::AudioVolume::instance().volume());
+  controller->setMuted(audio::AudioVolume::instance().muted());
+  controller->setRepeatMode(Global::instance().repeat_);
+  controller->setShuffle(Global::instance().random_);
+  connect(controller, &ui::video::ZemyoMusicVideoController::command, this, [this](int id) {
+    using C = ui::video::ZemyoMusicVideoController;
+    auto& volume = audio::AudioVolume::instance();
+    auto& g = Global::instance();
+    switch (id) {
+      case C::PlayPause: playPauseToggle(); break;
+      case C::Previous: next(false, true); break;
+      case C::Next: next(true, true); break;
+      case C::Mute:
+        volume.setMute(!volume.muted(), audio::AudioVolume::Origin::Button);
+        view_->controller()->setMuted(volume.muted());
+        media::DShowPlayer::instance().setVolume(volume.volume(), volume.muted());
+        g.save();
+        break;
+      case C::Repeat:
+        // none -> all -> single -> none, shared with the song player.
+        g.repeat_ = g.repeat_ == Global::RepeatNone ? Global::RepeatAll
+                    : g.repeat_ == Global::RepeatAll ? Global::RepeatSingle
+                                                     : Global::RepeatNone;
+        view_->controller()->setRepeatMode(g.repeat_);
+        g.save();
+        break;
+      case C::Shuffle:
+        g.random_ = !g.random_;
+        view_->controller()->setShuffle(g.random_);
+        g.save();
+        break;
+      default: break;
+    }
+  });
+  connect(controller, &ui::video::ZemyoMusicVideoController::volumeChanged, this, [this](int percent) {
+    auto& volume = audio::AudioVolume::instance();
+    if (percent <= 0) {
+      volume.setMute(true, audio::AudioVolume::Origin::Slider);
+    } else {
+      volume.setVolume(percent, audio::AudioVolume::Origin::Slider);
+      if (volume.muted()) volume.setMute(false, audio::AudioVolume::Origin::Slider);
+    }
+    view_->controller()->setMuted(volume.muted());
+    media::DShowPlayer::instance().setVolume(volume.volume(), volume.muted());
+  });
+  connect(controller, &ui::video::ZemyoMusicVideoController::seekRequested, this, [this](double percent) {
+    media::DShowPlayer& player = media::DShowPlayer::instance();
+    if (!player.opened()) return;
+    const double seconds = percent * player.duration() / 100.0 / 1000.0;
+    endHandled_ = false;
+    player.seek(seconds);
+    view_->controller()->setTimes(static_cast<int>(seconds * 1000), player.duration());
+    view_->controller()->setPlaying(true);
+  });
+  connect(view_, &ui::video::ZemyoMusicVideoView::closeClicked, this, [this] {
+    stopVideo();
+  });
+  connect(popup_, &ui::video::VideoPopupWnd::closeClicked, this, [this] {
+    vexil::log("VideoPopupWnd::OnCommand %d %d", 10004, 0);
+    stopVideo();
+  });
+  connect(view_->picture(), &ui::video::VideoView::clicked, this, [this] { playPauseToggle(); });
+  media::DShowPlayer::instance().setVideoSink(view_->picture());
+  refreshList();
+  refreshRelatedCount();
+}
+
+PlayItem* VideoWindows::addRow(const net::api::VideoRow& row) {
+  CppSQLite3DB& db = CppSQLite3DB::instance();
+  if (PlayItem* known = db.findVideoItemByMediaId(row.mvId)) return known;
+  auto item = std::make_unique<PlayItem>();
+  item->status_ = PlayItem::kStatusNormal;
+  item->mediaId_ = row.mvId;
+  item->title_ = row.mvName.empty() ? row.song : row.mvName;
+  item->albumId_ = row.albumId;
+  item->albumName_ = row.album;
+  item->artistId_ = row.artistId;
+  item->artist_ = row.artist;
+  item->songId_ = row.songId;
+  item->song_ = row.song;
+  item->adultYN_ = row.adltYN == "Y" ? PlayItem::kAdultOnly : 0;
+  // The service's text: digits only, capped at a day.
+  long seconds = std::strtol(row.duration.c_str(), nullptr, 10);
+  item->totalTime_ = static_cast<int>(std::clamp(seconds, 0L, 86400L));
+  item->albumURI_ = row.imagePath;
+  return db.addVideoItem(std::move(item));
+}
+
+void VideoWindows::addFromWeb(const std::string& ids, bool play) {
+  window_.setWaitCursor(true);
+  const auto r = net::api::requestVideoList(ids);
+  window_.setWaitCursor(false);
+  if (!r.success()) {
+    if (r.code == "E00005") window_.showMessage("권리사의 요청으로 듣기가 불가능합니다.");
+    else vexil::log("VideoWindows::addFromWeb code=[%s] status=%d", r.code.c_str(), r.status);
+    return;
+  }
+  PlayItem* first = nullptr;
+  for (const auto& row : r.rows) {
+    PlayItem* item = addRow(row);
+    if (!first) first = item;
+  }
+  CppSQLite3DB::instance().updateVideoItemOrderInDB();
+  refreshList();
+  if (!popup_->isVisible()) popup_->show();
+  popup_->raise();
+  if (play && first) playVideo(first);
+}
+
+void VideoWindows::refreshList() {
+  list_->clear();
+  for (PlayItem* item : CppSQLite3DB::instance().videoList_) {
+    auto* row = new QListWidgetItem(rowText(*item), list_);
+    row->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(item)));
+    if (item == current_) list_->setCurrentItem(row);
+  }
+  if (list_->count() == 0) {
+    auto* row = new QListWidgetItem(QString::fromUtf8(kNoVideos), list_);
+    row->setFlags(Qt::NoItemFlags);
+  }
+}
+
+bool VideoWindows::playVideo(PlayItem* item) {
+  if (!item) return false;
+  media::DShowPlayer& player = media::DShowPlayer::instance();
+  player.close();
+  core::EngineHost* host = window_.host();
+  if (!host || !host->running()) return false;
+  // A song and a video never sound together.
+  host->songEngine().stop();
+  core::MemberSession& session = host->core().session();
+  const bool member = session.signedIn();
+  const std::string takeOver = member ? item->anotherChk_ : std::string();
+  item->anotherChk_.clear();
+  if (!takeOver.empty()) session.changeToken(takeOver);
+
+  net::api::VideoStreamInfoResult r;
+  for (;;) {
+    r = net::api::requestVideoStreamInfo(item->mediaId_, Global::instance().videoQuality_, takeOver);
+    if (r.status == 200) break;
+    const std::string text = std::string(core::texts::kStreamInfoFailed) + "(" + std::to_string(r.status) + ")";
+    if (r.status == net::kUnreachable && window_.showMessageWithRetry(text, core::texts::kRetryButton)) continue;
+    if (r.status != net::kUnreachable) window_.showMessage(text);
+    return false;
+  }
+  if (!r.parsed) {
+    window_.showMessage(std::string(core::texts::kStreamInfoFailed) + "(P)");
+    return false;
+  }
+  if (!r.accepted()) {
+    window_.showMessage(std::string(core::texts::kStreamInfoFailed) + "(" + r.code + ")" + r.retMsg);
+    return false;
+  }
+  if (member) {
+    if (r.code == "A00003") {
+      if (window_.confirm(core::texts::kOtherDevice, core::texts::kPlayButton, core::texts::kCancelButton)) {
+        item->anotherChk_ = r.anotherChk;
+        QMetaObject::invokeMethod(this, [this, item] { playVideo(item); }, Qt::QueuedConnection);
+      }
+      return false;
+    }
+    if (r.adult && !(session.adultConfirmed() && session.adult())) {
+      window_.post(core::UM_NOTICE, session.adultConfirmed() ? core::kNoticeAdultBlocked : core::kNoticeAdultVerify, 0);
+      return false;
+    }
+    if (!r.licensed) {
+      window_.showMessage(core::texts::kRightsHolderBlocked);
+      return false;
+    }
+    if (r.dpmrstm) {
+      const int type = r.dpmrstmPopType;
+      if (type == 100 || type == 200 || type == 300 || type == 400 || type == 500)
+        window_.post(core::UM_NOTICE, core::kNoticeUsageAlert, type);
+    }
+  } else {
+    if (!r.licensed) {
+      window_.showMessage(core::texts::kRightsHolderBlocked);
+      return false;
+    }
+    if (r.adult) {
+      if (window_.confirm(core::texts::kAdultNeedsSignIn, core::texts::kLoginButton, core::texts::kCancelButton))
+        host->core().openLoginDialog();
+      return false;
+    }
+  }
+  if (r.streamUrl.empty()) {
+    window_.showMessage(kVideoLoadError);
+    return false;
+  }
+  item->webURI_ = r.streamUrl;
+  item->nLogSecond_ = r.logSecond;
+  item->logParam_ = r.logParam;
+  item->fullPlay_ = !r.preview;
+  item->lylics_ = r.lyrics;
+
+  current_ = item;
+  endHandled_ = false;
+  view_->setTitle(QString::fromStdString(item->title_), QString::fromStdString(item->artist_));
+  popup_->setCaption(QString::fromStdString(item->title_) + " - " +
+                     (item->artist_.empty() ? QStringLiteral("아티스트 정보가 없습니다.") : QString::fromStdString(item->artist_)));
+  view_->setStatus(QStringLiteral("영상을 불러오는 중입니다."));
+  view_->picture()->reset();
+  if (!popup_->isVisible()) popup_->show();
+  popup_->raise();
+  auto& volume = audio::AudioVolume::instance();
+  player.setVolume(volume.volume(), volume.muted());
+  player.setVideoSink(view_->picture());
+  if (!player.open(item)) {
+    view_->setStatus({});
+    window_.showMessage(kVideoLoadError);
+    return false;
+  }
+  view_->setStatus({});
+  player.start();
+  view_->controller()->setPlaying(true);
+  view_->controller()->setTimes(0, player.duration());
+  refreshList();
+  if (!member) window_.post(core::UM_NOTICE, core::kNoticeSignIn, 0);
+  return true;
+}
+
+void VideoWindows::stopVideo() {
+  media::DShowPlayer::instance().close();
+  current_ = nullptr;
+  if (view_) {
+    view_->controller()->setPlaying(false);
+    view_->controller()->setTimes(0, 0);
+    if (view_->fullScreen()) view_->toggleFullScreen();
+  }
+  if (popup_) popup_->hide();
+}
+
+void VideoWindows::playPauseToggle() {
+  media::DShowPlayer& player = media::DShowPlayer::instance();
+  if (!player.opened() || player.ended()) {
+    // Nothing open, or the video ended: the current video starts again from its stream information.
+    PlayItem* item = current_;
+    if (!item && list_->currentItem()) item = static_cast<PlayItem*>(list_->currentItem()->data(Qt::UserRole).value<void*>());
+    if (item) playVideo(item);
+    return;
+  }
+  if (player.paused()) {
+    player.start();
+    view_->controller()->setPlaying(true);
+  } else {
+    player.pause();
+    view_->controller()->setPlaying(false);
+  }
+}
+
+void VideoWindows::next(bool forward, bool wrap) {
+  auto& list = CppSQLite3DB::instance().videoList_;
+  if (list.empty()) return;
+  auto it = std::find(list.begin(), list.end(), current_);
+  std::ptrdiff_t at = it == list.end() ? -1 : it - list.begin();
+  std::ptrdiff_t to = forward ? at + 1 : at - 1;
+  const auto n = static_cast<std::ptrdiff_t>(list.size());
+  if (to >= n || to < 0) {
+    if (!wrap) {
+      stopVideo();
+      return;
+    }
+    to = (to + n) % n;
+  }
+  playVideo(list[static_cast<std::size_t>(to)]);
+}
+
+void VideoWindows::onEnded() {
+  if (endHandled_) return;
+  endHandled_ = true;
+  view_->controller()->setPlaying(false);
+  const int repeat = Global::instance().repeat_;
+  if (repeat == Global::RepeatSingle && current_) {
+    PlayItem* again = current_;
+    QMetaObject::invokeMethod(this, [this, again] { playVideo(again); }, Qt::QueuedConnection);
+    return;
+  }
+  QMetaObject::invokeMethod(this, [this, repeat] {
+    auto& list = CppSQLite3DB::instance().videoList_;
+    const bool last = !list.empty() && list.back() == current_;
+    if (last && repeat != Global::RepeatAll) return;  // the list played through
+    next(true, repeat == Global::RepeatAll);
+  }, Qt::QueuedConnection);
+}
+
+void VideoWindows::showRelated(const std::string& artistId) {
+  if (relatedWorker_.joinable()) relatedWorker_.join();
+  QPointer<VideoWindows> self(this);
+  relatedWorker_ = std::jthread([self, artistId] {
+    auto r = net::api::requestArtistVideos(artistId);
+    QMetaObject::invokeMethod(
+        qApp, [self, videos = std::move(r.videos)]() mutable {
+          if (self) self->takeRelated(std::move(videos));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void VideoWindows::takeRelated(std::vector<net::api::ArtistVideo> videos) {
+  relatedVideos_ = std::move(videos);
+  related_->clear();
+  for (std::size_t i = 0; i < relatedVideos_.size(); ++i) {
+    auto* row = new QListWidgetItem(QString::fromStdString(relatedVideos_[i].mvName) + "\n" +
+                                        QString::fromStdString(relatedVideos_[i].artistName),
+                                    related_);
+    row->setData(Qt::UserRole, static_cast<int>(i));
+  }
+  if (relatedVideos_.empty()) {
+    auto* row = new QListWidgetItem(QString::fromUtf8(kNoRelated), related_);
+    row->setFlags(Qt::NoItemFlags);
+  }
+  platform::postMessage(hwnd_, UM_RELATED_COUNT, 0, 0);
+}
+
+void VideoWindows::refreshRelatedCount() {
+  relatedCount_->setText(relatedVideos_.empty() ? QString() : QString::asprintf("(%d)", static_cast<int>(relatedVideos_.size())));
+}
+
+platform::LRESULT VideoWindows::handleMessage(std::uint32_t msg, platform::WPARAM wParam, platform::LPARAM lParam) {
+  switch (msg) {
+    case media::UM_VIDEO_POSITION: {
+      const int position = static_cast<int>(wParam), duration = static_cast<int>(lParam);
+      if (!current_) return 0;
+      if (duration > 0 && position >= duration) {
+        view_->controller()->setTimes(duration, duration);
+        onEnded();
+      } else {
+        view_->controller()->setTimes(position, duration);
+      }
+      return 0;
+    }
+    case media::UM_VIDEO_PROGRESS: view_->controller()->setDownloaded(static_cast<int>(wParam)); return 0;
+    case media::UM_VIDEO_LOAD_ERROR:
+      stopVideo();
+      window_.showMessage(kVideoLoadError);
+      return 0;
+    case UM_RELATED_COUNT: refreshRelatedCount(); return 0;
+    case UM_RELATED_ADD: {
+      refreshRelatedCount();
+      const auto index = static_cast<std::size_t>(lParam);
+      if (index >= relatedVideos_.size()) return 0;  // not an entry of the related list
+      const auto& v = relatedVideos_[index];
+      net::api::VideoRow row;
+      row.mvId = v.mvId, row.mvName = v.mvName, row.albumId = v.albumId, row.album = v.albumName;
+      row.artistId = v.artistId, row.artist = v.artistName, row.songId = v.songId, row.song = v.songName;
+      row.imagePath = v.imagePath;
+      addRow(row);
+      CppSQLite3DB::instance().updateVideoItemOrderInDB();
+      refreshList();
+      return 0;
+    }
+    default: return 0;
+  }
+}
+
+void attachVideoWindows(PlayerSlots& seams, platform::MessageLoop& loop, std::function<CZemyoMusicDlg*()> window) {
+  // Made on first use, gone with the process's last window: the seams hold the one instance.
+  auto holder = std::make_shared<std::unique_ptr<VideoWindows>>();
+  auto get = [holder, &loop, window]() -> VideoWindows* {
+    CZemyoMusicDlg* w = window();
+    if (!w) return nullptr;
+    if (!*holder) *holder = std::make_unique<VideoWindows>(*w, loop);
+    return holder->get();
+  };
+  seams.addVideos = [get](const std::string& ids, bool play) {
+    if (VideoWindows* v = get()) v->addFromWeb(ids, play);
+  };
+  seams.stopVideo = [holder] {
+    if (*holder) (*holder)->stopVideo();
+  };
+}
+
+}  // namespace player

@@ -1,0 +1,90 @@
+#pragma once
+// The player's video side: videos handed over by the catalogue pages go into the member's video
+// list, the video window shows the picture with its controls and the list with the artist's
+// related videos, and the video-open step asks for the video's stream information, makes the
+// decisions (another device, adult only, licence, pay-per-play notice, preview) and plays it in
+// the video player. The window's seams get the entry points (attachVideoWindows).
+//
+// Threads: everything runs on the GUI thread except the related-videos request, which runs on a
+// worker thread of its own and hands its rows back with a queued call. The video player posts its
+// position, progress and load errors to this object's own message window.
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/player/player_dialogs.h"
+#include "net/api/video_requests.h"
+#include "platform/messages.h"
+#include "ui/video/video_window.h"
+
+class CZemyoMusicDlg;
+class QLabel;
+class QListWidget;
+struct PlayItem;
+
+
+namespace core {
+class NotifierReportSink;
+}
+
+namespace player {
+
+inline constexpr std::uint32_t UM_RELATED_COUNT = 0x478;
+inline constexpr std::uint32_t UM_RELATED_ADD = 0x479;
+
+class VideoWindows : public QObject, public platform::MessageHandler {
+  Q_OBJECT
+public:
+  VideoWindows(CZemyoMusicDlg& window, platform::MessageLoop& loop);
+  ~VideoWindows() override;
+
+  // Page codes "39" (play) and "202" (add): the videos go into the video list.
+  void addFromWeb(const std::string& ids, bool play);
+  // The video-open step for one video of the list.
+  bool playVideo(PlayItem* item);
+  // The video stops and its window hides (a song starts, the player quits).
+  void stopVideo();
+
+  ui::video::VideoPopupWnd* window() const { return popup_; }
+  ui::video::ZemyoMusicVideoView* view() const { return view_; }
+  QListWidget* list() const { return list_; }
+  QListWidget* relatedList() const { return related_; }
+  // Asks for the related videos of an artist (worker thread); the list fills when they arrive.
+  void showRelated(const std::string& artistId);
+
+  platform::LRESULT handleMessage(std::uint32_t msg, platform::WPARAM wParam, platform::LPARAM lParam) override;
+
+private:
+  void buildWindow();
+  void refreshList();
+  void refreshRelatedCount();
+  void playPauseToggle();
+  void next(bool forward, bool wrap);
+  void onEnded();
+  void takeRelated(std::vector<net::api::ArtistVideo> videos);
+  PlayItem* addRow(const net::api::VideoRow& row);
+
+  CZemyoMusicDlg& window_;
+  platform::MessageLoop& loop_;
+  platform::WindowHandle hwnd_ = 0;
+  std::unique_ptr<core::NotifierReportSink> reports_;
+  QPointer<ui::video::VideoPopupWnd> popup_;
+  ui::video::ZemyoMusicVideoView* view_ = nullptr;
+  QListWidget* list_ = nullptr;
+  QListWidget* related_ = nullptr;
+  QLabel* relatedCount_ = nullptr;
+  std::vector<net::api::ArtistVideo> relatedVideos_;
+  std::jthread relatedWorker_;
+  PlayItem* current_ = nullptr;
+  bool endHandled_ = false;
+};
+
+// Fills the seams: the pages' videos go to the video windows (made on first use); the window's
+// stopVideo stops them. `window` names the running main window (null while there is none).
+void attachVideoWindows(PlayerSlots& seams, platform::MessageLoop& loop, std::function<CZemyoMusicDlg*()> window);
+
+}  // namespace player

@@ -1,0 +1,364 @@
+#include "ui/video/video_window.h"
+
+#include <QCloseEvent>
+#include <algorithm>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+
+#include "ui/skin/glyphs.h"
+#include "ui/skin/palette.h"
+#include "ui/widgets/skin_button.h"
+#include "ui/widgets/skin_slider.h"
+
+namespace ui::video {
+
+using ui::skin::Glyph;
+
+QString clockText(int seconds) {
+  if (seconds < 0) seconds = 0;
+  return QString::asprintf("%02d:%02d", seconds / 60, seconds % 60);
+}
+
+namespace {
+
+void paintBackground(QWidget* w, const QColor& colour) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::Window, colour);
+  w->setPalette(p);
+  w->setAutoFillBackground(true);
+}
+
+SkinButton* iconButton(Glyph glyph, const QString& tip, QWidget* parent, int id) {
+  auto* b = new SkinButton(glyph, tip, parent);
+  b->setToolTip(tip);
+  b->setProperty("controlId", id);
+  b->setFixedSize(31, 31);
+  return b;
+}
+
+QLabel* timeLabel(QWidget* parent) {
+  auto* l = new QLabel(QStringLiteral("00:00"), parent);
+  QPalette p = l->palette();
+  p.setColor(QPalette::WindowText, ui::skin::palette().textDim);
+  l->setPalette(p);
+  return l;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+ZemyoMusicVideoController::ZemyoMusicVideoController(QWidget* parent) : QWidget(parent) {
+  paintBackground(this, ui::skin::palette().title);
+  setFixedHeight(62);
+  progress_ = new SkinSlider(Progress, this);
+  progress_->setRange(0, 100);
+  progress_->setShowBuffered(true);
+  progress_->setToolTip(QStringLiteral("진행상태"));
+  elapsed_ = timeLabel(this);
+  total_ = timeLabel(this);
+  previous_ = iconButton(Glyph::Previous, QStringLiteral("이전곡"), this, Previous);
+  play_ = iconButton(Glyph::Play, QStringLiteral("재생"), this, PlayPause);
+  next_ = iconButton(Glyph::Next, QStringLiteral("다음곡"), this, Next);
+  repeat_ = iconButton(Glyph::RepeatOff, QStringLiteral("순서대로 재생"), this, Repeat);
+  shuffle_ = iconButton(Glyph::Shuffle, QStringLiteral("셔플재생OFF"), this, Shuffle);
+  mute_ = iconButton(Glyph::Volume, QStringLiteral("음소거"), this, Mute);
+  volume_ = new SkinSlider(Volume, this);
+  volume_->setRange(0, 100);
+  volume_->setToolTip(QStringLiteral("0%"));
+  volume_->setFixedWidth(80);
+
+  for (SkinButton* b : {previous_, play_, next_, repeat_, shuffle_, mute_})
+    connect(b, &QAbstractButton::clicked, this, [this, b] { emit command(b->property("controlId").toInt()); });
+  connect(progress_, &SkinSlider::released, this, [this](int, int value) { emit seekRequested(value); });
+  connect(volume_, &SkinSlider::released, this, [this](int, int value) {
+    volume_->setToolTip(QString::asprintf("%d%%", value));
+    emit volumeChanged(value);
+  });
+  connect(volume_, &SkinSlider::moving, this, [this](int, int value) { emit volumeChanged(value); });
+}
+
+void ZemyoMusicVideoController::resizeEvent(QResizeEvent*) {
+  const int w = width();
+  progress_->setGeometry(10, 4, w - 20, 14);
+  // Times at the left, the transport in the middle, modes and sound at the right.
+  elapsed_->setGeometry(12, 26, 44, 28);
+  total_->setGeometry(60, 26, 52, 28);
+  const int centre = w / 2;
+  previous_->move(centre - 52, 24);
+  play_->move(centre - 15, 24);
+  next_->move(centre + 22, 24);
+  repeat_->move(w - 192, 24);
+  shuffle_->move(w - 158, 24);
+  mute_->move(w - 124, 24);
+  volume_->setGeometry(w - 92, 32, 80, 14);
+}
+
+void ZemyoMusicVideoController::setTimes(int positionMs, int durationMs) {
+  if (durationMs <= 0) {
+    elapsed_->setText(QStringLiteral("00:00"));
+    total_->setText(QStringLiteral("/ 00:00"));
+    if (!progress_->dragging()) progress_->setValue(0);
+    return;
+  }
+  elapsed_->setText(clockText((positionMs + 500) / 1000));
+  total_->setText(QStringLiteral("/ ") + clockText((durationMs + 500) / 1000));
+  if (!progress_->dragging()) progress_->setValue(static_cast<double>(positionMs) * 100 / durationMs);
+}
+
+void ZemyoMusicVideoController::setDownloaded(int percent) { progress_->setBuffered(std::clamp(percent, 0, 100)); }
+
+void ZemyoMusicVideoController::setPlaying(bool playing) {
+  playing_ = playing;
+  play_->setGlyph(playing ? Glyph::Pause : Glyph::Play);
+  const QString tip = playing ? QStringLiteral("일시정지") : QStringLiteral("재생");
+  play_->setToolTip(tip);
+  play_->setAccessibleName(tip);
+}
+
+void ZemyoMusicVideoController::setMuted(bool muted) {
+  mute_->setGlyph(muted ? Glyph::Mute : Glyph::Volume);
+}
+
+void ZemyoMusicVideoController::setVolume(int percent) {
+  volume_->setValue(std::clamp(percent, 0, 100));
+  volume_->setToolTip(QString::asprintf("%d%%", percent));
+}
+
+void ZemyoMusicVideoController::setRepeatMode(int mode) {
+  const Glyph glyphs[] = {Glyph::RepeatOff, Glyph::RepeatAll, Glyph::RepeatOne};
+  const QString tips[] = {QStringLiteral("순서대로 재생"), QStringLiteral("순서대로 반복재생"),
+                          QStringLiteral("현재곡을 반복재생")};
+  mode = std::clamp(mode, 0, 2);
+  repeat_->setGlyph(glyphs[mode]);
+  repeat_->setToolTip(tips[mode]);
+  repeat_->setFixed(mode != 0);
+}
+
+void ZemyoMusicVideoController::setShuffle(bool on) {
+  shuffle_->setFixed(on);
+  shuffle_->setToolTip(on ? QStringLiteral("셔플재생ON") : QStringLiteral("셔플재생OFF"));
+}
+
+SkinButton* ZemyoMusicVideoController::button(Control id) const {
+  switch (id) {
+    case Mute: return mute_;
+    case Repeat: return repeat_;
+    case Shuffle: return shuffle_;
+    case Previous: return previous_;
+    case PlayPause: return play_;
+    case Next: return next_;
+    default: return nullptr;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+ZemyoMusicVideoView::ZemyoMusicVideoView(QWidget* parent) : QWidget(parent) {
+  paintBackground(this, Qt::black);
+  title_ = new QLabel(this);
+  artist_ = new QLabel(this);
+  for (QLabel* l : {title_, artist_}) {
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, l == title_ ? ui::skin::palette().text : ui::skin::palette().textDim);
+    l->setPalette(p);
+  }
+  status_ = new QLabel(this);
+  status_->setAlignment(Qt::AlignCenter);
+  {
+    QPalette p = status_->palette();
+    p.setColor(QPalette::WindowText, ui::skin::palette().textDim);
+    status_->setPalette(p);
+  }
+  picture_ = new VideoView(this);
+  controller_ = new ZemyoMusicVideoController(this);
+  detach_ = iconButton(Glyph::Compact, QStringLiteral("분리하기"), this, Detach);
+  fullScreenButton_ = iconButton(Glyph::Expand, QStringLiteral("전체화면"), this, FullScreen);
+  close_ = iconButton(Glyph::Close, QStringLiteral("닫기"), this, Close);
+  connect(detach_, &QAbstractButton::clicked, this, &ZemyoMusicVideoView::detachClicked);
+  connect(fullScreenButton_, &QAbstractButton::clicked, this, &ZemyoMusicVideoView::toggleFullScreen);
+  connect(close_, &QAbstractButton::clicked, this, [this] {
+    // In full screen, close first leaves it.
+    if (fullScreen_) toggleFullScreen();
+    emit closeClicked();
+  });
+  connect(picture_, &VideoView::doubleClicked, this, &ZemyoMusicVideoView::toggleFullScreen);
+  setTitle({}, {});
+}
+
+void ZemyoMusicVideoView::setTitle(const QString& title, const QString& artist) {
+  title_->setText(QStringLiteral("곡명: ") + (title.isEmpty() ? QStringLiteral("재생중인 곡이 없습니다.") : title));
+  artist_->setText(artist.isEmpty() ? QStringLiteral(" - 아티스트 정보가 없습니다.")
+                                    : QStringLiteral("아티스트명: ") + artist);
+}
+
+QString ZemyoMusicVideoView::titleText() const { return title_->text() + " " + artist_->text(); }
+
+void ZemyoMusicVideoView::setStatus(const QString& text) {
+  status_->setText(text);
+  status_->setVisible(!text.isEmpty());
+  status_->raise();
+}
+
+void ZemyoMusicVideoView::setPopupMode(bool on) {
+  // In the detached window its own title band carries these buttons.
+  popupMode_ = on;
+  for (SkinButton* b : {detach_, fullScreenButton_, close_}) b->setVisible(!on && !fullScreen_);
+  layoutChildren();
+}
+
+SkinButton* ZemyoMusicVideoView::button(Button id) const {
+  return id == Detach ? detach_ : id == FullScreen ? fullScreenButton_ : close_;
+}
+
+void ZemyoMusicVideoView::resizeEvent(QResizeEvent*) { layoutChildren(); }
+
+void ZemyoMusicVideoView::layoutChildren() {
+  const int w = width(), h = height();
+  const int head = fullScreen_ ? 0 : 40;
+  title_->setVisible(!fullScreen_);
+  artist_->setVisible(!fullScreen_);
+  title_->setGeometry(12, 4, std::max(0, w - 150), 18);
+  artist_->setGeometry(12, 20, std::max(0, w - 150), 18);
+  int x = w - 4;
+  for (SkinButton* b : {close_, fullScreenButton_, detach_}) {
+    x -= 33;
+    b->move(x, 4);
+    b->raise();
+  }
+  const int bar = controller_->height();
+  picture_->setGeometry(0, head, w, std::max(0, h - head - bar));
+  controller_->setGeometry(0, h - bar, w, bar);
+  status_->setGeometry(0, head, w, std::max(0, h - head - bar));
+}
+
+void ZemyoMusicVideoView::toggleFullScreen() {
+  if (!fullScreen_) {
+    fullScreen_ = true;
+    parentBeforeFullScreen_ = parentWidget();
+    geometryBeforeFullScreen_ = geometry();
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    setParent(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    for (SkinButton* b : {detach_, fullScreenButton_, close_}) b->hide();
+    setGeometry(screen ? screen->geometry() : QRect(0, 0, 1280, 720));
+    showFullScreen();
+    setFocus();
+  } else {
+    fullScreen_ = false;
+    QWidget* back = parentBeforeFullScreen_;
+    parentBeforeFullScreen_ = nullptr;
+    setParent(back, back ? Qt::Widget : Qt::Window);
+    setGeometry(geometryBeforeFullScreen_);
+    for (SkinButton* b : {detach_, fullScreenButton_, close_}) b->setVisible(!popupMode_);
+    show();
+    if (back) back->activateWindow();
+  }
+  unsetCursor();
+  layoutChildren();
+  emit fullScreenChanged(fullScreen_);
+}
+
+void ZemyoMusicVideoView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && fullScreen_) {
+    toggleFullScreen();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+namespace {
+constexpr int kCaptionBand = 32;
+const QColor kPopupBand(113, 114, 121);
+}  // namespace
+
+VideoPopupWnd::VideoPopupWnd(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+  setWindowTitle(QStringLiteral("제묘뮤직"));
+  setWindowIcon(ui::skin::appIcon());
+  paintBackground(this, kPopupBand);
+  resize(780, 498);
+  setMinimumSize(482, 268 + kCaptionBand);
+  caption_ = new QLabel(this);
+  {
+    QPalette p = caption_->palette();
+    p.setColor(QPalette::WindowText, Qt::white);
+    caption_->setPalette(p);
+  }
+  auto small = [this](Glyph glyph, const QString& tip, int id) {
+    auto* b = new SkinButton(glyph, tip, this);
+    b->setToolTip(tip);
+    b->setProperty("controlId", id);
+    b->setFixedSize(20, 20);
+    b->setGlyphColor(Qt::white);
+    return b;
+  };
+  minimise_ = small(Glyph::Minimise, QStringLiteral("최소화"), Minimise);
+  attach_ = small(Glyph::Compact, QStringLiteral("결합하기"), Attach);
+  fullScreen_ = small(Glyph::Expand, QStringLiteral("전체화면"), FullScreen);
+  // The view lives only in this window here: attaching back has no place to go yet.
+  attach_->hide();
+  close_ = small(Glyph::Close, QStringLiteral("닫기"), Close);
+  connect(minimise_, &QAbstractButton::clicked, this, &QWidget::showMinimized);
+  connect(attach_, &QAbstractButton::clicked, this, &VideoPopupWnd::attachClicked);
+  connect(fullScreen_, &QAbstractButton::clicked, this, [this] {
+    if (view_) view_->toggleFullScreen();
+  });
+  connect(close_, &QAbstractButton::clicked, this, [this] {
+    if (view_ && view_->fullScreen()) view_->toggleFullScreen();
+    emit closeClicked();
+  });
+}
+
+void VideoPopupWnd::takeView(ZemyoMusicVideoView* view) {
+  view_ = view;
+  if (!view) return;
+  view->setParent(this);
+  view->setPopupMode(true);
+  view->show();
+  resizeEvent(nullptr);
+}
+
+void VideoPopupWnd::setSidePanel(QWidget* panel, int width) {
+  side_ = panel;
+  sideWidth_ = panel ? width : 0;
+  if (panel) panel->setParent(this);
+  resizeEvent(nullptr);
+}
+
+void VideoPopupWnd::setCaption(const QString& text) {
+  caption_->setText(text);
+  setWindowTitle(text.isEmpty() ? QStringLiteral("제묘뮤직") : text);
+}
+
+void VideoPopupWnd::resizeEvent(QResizeEvent*) {
+  const int w = width();
+  caption_->setGeometry(10, 6, std::max(0, w - 120), 20);
+  int x = w - 6;
+  for (SkinButton* b : {close_, fullScreen_, attach_, minimise_}) {
+    if (b->isHidden()) continue;
+    x -= 22;
+    b->move(x, 6);
+  }
+  const int pictureWidth = std::max(0, w - sideWidth_);
+  if (view_ && !view_->fullScreen()) view_->setGeometry(0, kCaptionBand, pictureWidth, height() - kCaptionBand);
+  if (side_) side_->setGeometry(pictureWidth, kCaptionBand, sideWidth_, height() - kCaptionBand);
+}
+
+void VideoPopupWnd::closeEvent(QCloseEvent* event) {
+  // Closing the window from the desktop stops the video like the close button.
+  event->ignore();
+  emit closeClicked();
+}
+
+void VideoPopupWnd::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && event->position().y() < kCaptionBand)
+    dragFrom_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+  else
+    dragFrom_ = {};
+}
+
+void VideoPopupWnd::mouseMoveEvent(QMouseEvent* event) {
+  if ((event->buttons() & Qt::LeftButton) && !dragFrom_.isNull()) move(event->globalPosition().toPoint() - dragFrom_);
+}
+
+}  // namespace ui::video

@@ -1,0 +1,141 @@
+#pragma once
+// The video windows: the control bar under the picture, the view (title bar, picture, control
+// bar and the detach / full-screen / close buttons), and the detached window that takes the view.
+// They show and ask; the owner (the player's video side) acts on their signals and feeds them the
+// player's position, progress and state. Everything runs on the window's thread.
+#include <QLabel>
+#include <QWidget>
+
+#include "ui/video/video_view.h"
+
+namespace ui {
+class SkinButton;
+class SkinSlider;
+}  // namespace ui
+
+namespace ui::video {
+
+// The control bar: seek bar with the downloaded share, elapsed and total time, previous,
+// play/pause, next, repeat, shuffle, mute and volume.
+class ZemyoMusicVideoController : public QWidget {
+  Q_OBJECT
+public:
+  enum Control { Progress = 10013, Mute = 10014, Volume = 10015, Repeat = 10016, Shuffle = 10017,
+                 Previous = 10018, PlayPause = 10019, Next = 10020 };
+  explicit ZemyoMusicVideoController(QWidget* parent = nullptr);
+
+  // Position and length in milliseconds; "00:00" when the length is 0.
+  void setTimes(int positionMs, int durationMs);
+  void setDownloaded(int percent);
+  void setPlaying(bool playing);
+  bool playingShown() const { return playing_; }
+  void setMuted(bool muted);
+  void setVolume(int percent);
+  // 0 in order, 1 repeat all, 2 repeat one.
+  void setRepeatMode(int mode);
+  void setShuffle(bool on);
+  QString elapsedText() const { return elapsed_->text(); }
+  QString totalText() const { return total_->text(); }
+  ui::SkinButton* button(Control id) const;
+  ui::SkinSlider* progress() const { return progress_; }
+
+signals:
+  void seekRequested(double percent);
+  void volumeChanged(int percent);
+  void command(int id);
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  ui::SkinSlider* progress_;
+  ui::SkinSlider* volume_;
+  QLabel* elapsed_;
+  QLabel* total_;
+  ui::SkinButton *mute_, *repeat_, *shuffle_, *previous_, *play_, *next_;
+  bool playing_ = false;
+};
+
+// The picture area with its title bar and control bar, and the buttons to detach, go full
+// screen and close.
+class ZemyoMusicVideoView : public QWidget {
+  Q_OBJECT
+public:
+  enum Button { Detach = 10002, FullScreen = 10003, Close = 10004 };
+  explicit ZemyoMusicVideoView(QWidget* parent = nullptr);
+
+  VideoView* picture() const { return picture_; }
+  ZemyoMusicVideoController* controller() const { return controller_; }
+  // "곡명: title", "아티스트명: artist" (" - 아티스트 정보가 없습니다." without one).
+  void setTitle(const QString& title, const QString& artist);
+  QString titleText() const;
+  void setStatus(const QString& text);
+  // Inside the detached window the detach button attaches back.
+  void setPopupMode(bool on);
+  bool popupMode() const { return popupMode_; }
+  bool fullScreen() const { return fullScreen_; }
+  // Full screen on the screen the view is on; the view returns to its parent when it leaves.
+  void toggleFullScreen();
+  ui::SkinButton* button(Button id) const;
+
+signals:
+  void detachClicked();
+  void closeClicked();
+  void fullScreenChanged(bool on);
+
+protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  void layoutChildren();
+
+  QLabel* title_;
+  QLabel* artist_;
+  QLabel* status_;
+  VideoView* picture_;
+  ZemyoMusicVideoController* controller_;
+  ui::SkinButton *detach_, *fullScreenButton_, *close_;
+  bool popupMode_ = false;
+  bool fullScreen_ = false;
+  QWidget* parentBeforeFullScreen_ = nullptr;
+  QRect geometryBeforeFullScreen_;
+};
+
+// The detached window "제묘뮤직": takes the view as its content; minimise, attach back, full
+// screen and close in its own title band.
+class VideoPopupWnd : public QWidget {
+  Q_OBJECT
+public:
+  enum Button { Minimise = 10001, Attach = 10002, FullScreen = 10003, Close = 10004 };
+  explicit VideoPopupWnd(QWidget* parent = nullptr);
+  void takeView(ZemyoMusicVideoView* view);
+  // A panel beside the picture (the video list), `width` pixels wide at the right.
+  void setSidePanel(QWidget* panel, int width);
+  ZemyoMusicVideoView* view() const { return view_; }
+  void setCaption(const QString& text);
+  QString caption() const { return caption_->text(); }
+
+signals:
+  void attachClicked();
+  void closeClicked();
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  QLabel* caption_;
+  ui::SkinButton *minimise_, *attach_, *fullScreen_, *close_;
+  ZemyoMusicVideoView* view_ = nullptr;
+  QWidget* side_ = nullptr;
+  int sideWidth_ = 0;
+  QPoint dragFrom_;
+};
+
+// "%02d:%02d" of whole seconds.
+QString clockText(int seconds);
+
+}  // namespace ui::video
