@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "download/download_requests.h"
 #include "download/file_naming.h"
@@ -84,9 +86,13 @@ bool DownloadManager::publishFile() {
 }
 
 bool DownloadManager::openTarget(DownloadItem& item, const std::string& folder) {
-  // The download folder itself is the member's choice: created one level, links allowed.
-  if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
-    vexil::log("DownloadManager cannot create %s (%d)", folder.c_str(), errno);
+  // The download folder itself is the member's choice, links allowed; it is made with the
+  // folders above it where they are missing (the default one sits in a music folder that a
+  // fresh account may not have yet).
+  std::error_code made;
+  std::filesystem::create_directories(folder, made);
+  if (made) {
+    vexil::log("DownloadManager cannot create %s (%d)", folder.c_str(), made.value());
     return false;
   }
   int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

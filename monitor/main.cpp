@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
   const auto paths = platform::Paths::current();
   auto& g = Global::instance();
   g.load(paths.iniFile, paths.musicDir);
+  // The player owns the settings; the monitor, which ends after it, must not save stale ones.
+  g.setReadOnly();
   vexil::Log::instance().setPath(paths.logFile);
   vexil::Log::instance().setEnabledFlag(&g.useLog_);
 

@@ -13,19 +13,20 @@ body { font: 14px/1.55 "Noto Sans CJK KR", "Noto Sans KR", "Malgun Gothic", "App
        color: var(--ink); background: var(--bg); }
 a { color: inherit; text-decoration: none; }
 a:hover { color: var(--brand); }
-header.top { position: sticky; top: 0; z-index: 5; display: flex; align-items: center; gap: 20px; padding: 10px 28px;
+header.top { position: sticky; top: 0; z-index: 5; display: flex; align-items: center; gap: 14px; padding: 10px 20px;
              background: rgba(255,255,255,.96); border-bottom: 1px solid var(--line); }
-.logo { font-weight: 800; font-size: 19px; letter-spacing: -.5px; display: flex; align-items: center; gap: 8px; }
+.logo { font-weight: 800; font-size: 19px; letter-spacing: -.5px; display: flex; align-items: center; gap: 8px;
+        white-space: nowrap; flex: none; }
 .logo .mark { display: inline-grid; place-items: center; width: 30px; height: 30px; border-radius: 9px; color: #fff;
               background: linear-gradient(135deg, #7b5cff, #5b3df5 55%, #c13cf0); font-size: 17px; }
-header nav { display: flex; gap: 4px; }
-header nav a { padding: 6px 12px; border-radius: 8px; color: var(--soft); font-weight: 600; }
+header nav { display: flex; gap: 2px; flex: none; }
+header nav a { padding: 6px 10px; border-radius: 8px; color: var(--soft); font-weight: 600; white-space: nowrap; }
 header nav a.on, header nav a:hover { color: var(--brand); background: var(--brand-soft); }
-form.search { margin-left: auto; display: flex; }
-form.search input { width: 240px; padding: 7px 12px; border: 1px solid var(--line); border-right: 0;
+form.search { margin-left: auto; display: flex; flex: 0 1 280px; min-width: 120px; }
+form.search input { flex: 1 1 auto; min-width: 0; width: 100%; padding: 7px 12px; border: 1px solid var(--line); border-right: 0;
                     border-radius: 18px 0 0 18px; background: #f5f3fa; font: inherit; outline: none; }
 form.search input:focus { border-color: var(--brand); background: #fff; }
-form.search button { border-radius: 0 18px 18px 0; }
+form.search button { border-radius: 0 18px 18px 0; white-space: nowrap; flex: none; }
 .member { display: flex; align-items: center; gap: 8px; white-space: nowrap; }
 .member .who { font-weight: 700; }
 main { max-width: 1040px; margin: 0 auto; padding: 24px 28px 40px; }

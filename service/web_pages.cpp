@@ -9,6 +9,17 @@
 
 namespace service::web {
 
+namespace {
+
+// Drawn, not a character: desktops without an emoji font would show an empty box.
+constexpr const char* kCartIcon =
+    "<svg width=\"14\" height=\"14\" viewBox=\"0 0 24 24\" fill=\"none\" stroke=\"currentColor\" "
+    "stroke-width=\"2\" stroke-linecap=\"round\" stroke-linejoin=\"round\" aria-hidden=\"true\">"
+    "<circle cx=\"9\" cy=\"20\" r=\"1.5\"/><circle cx=\"18\" cy=\"20\" r=\"1.5\"/>"
+    "<path d=\"M2 3h3l2.6 12.4a1 1 0 0 0 1 .8h9.7a1 1 0 0 0 1-.8L21 7H6\"/></svg>";
+
+}  // namespace
+
 std::string escape(const std::string& text) {
   std::string out;
   out.reserve(text.size());
@@ -113,7 +124,7 @@ std::string songActions(const Song& s) {
   }
   if (s.hasVideo)
     out += "<button class=\"icon\" data-app=\"39\" data-ids=\"" + s.id + "\" title=\"뮤직비디오\">MV</button>";
-  out += "<button class=\"icon\" data-cart=\"" + s.id + "\" title=\"장바구니에 담기\">&#128722;</button>";
+  out += "<button class=\"icon\" data-cart=\"" + s.id + "\" title=\"장바구니에 담기\">" + std::string(kCartIcon) + "</button>";
   return out + "</td>";
 }
 

@@ -48,7 +48,7 @@ std::vector<std::optional<std::string>> splitComma(const std::string& text, size
 
 Global::~Global() {
   // The object saves itself when the process ends, so a setting changed late is not lost.
-  if (loaded_) save();
+  if (loaded_ && !readOnly_) save();
 }
 
 void Global::load(const std::string& iniFile, const std::string& documentsDir) {
@@ -145,7 +145,7 @@ void Global::load(const std::string& iniFile, const std::string& documentsDir) {
 }
 
 bool Global::save() {
-  if (iniFile_.empty()) return false;
+  if (iniFile_.empty() || readOnly_) return false;
   IniFile ini;
   ini.read(iniFile_);  // keys this version does not know stay in the file
   ini.set("Setup", "ShowLoginAtStart", boolText(showLoginAtStart_));

@@ -48,6 +48,9 @@ public:
   bool save();
   const std::string& iniFile() const { return iniFile_; }
   bool loaded() const { return loaded_; }
+  // For a program that only reads the settings (the monitor): it never writes them, not even
+  // when it ends, because the player may have saved newer ones in the meantime.
+  void setReadOnly() { readOnly_ = true; }
 
   // [Setup]
   bool showLoginAtStart_ = true;
@@ -113,4 +116,5 @@ public:
 private:
   std::string iniFile_;
   bool loaded_ = false;
+  bool readOnly_ = false;
 };

@@ -67,8 +67,10 @@ bool IniFile::write(const std::string& path) const {
     }
   }
   const std::string data = out.str();
-  const std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // A name of its own for each write: two programs saving at once never write into one
+  // another's file; the last rename wins whole.
+  std::string tmp = path + ".XXXXXX";
+  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return false;
   size_t done = 0;
   while (done < data.size()) {

@@ -573,6 +573,9 @@ platform::LRESULT CZemyoMusicDlg::handleMessage(std::uint32_t msg, platform::WPA
       return 0;
     }
     case core::UM_MEMBER_CHANGED:
+      // The page shows the member too: a sign-out made anywhere (the menu, a page, a failed
+      // security check) is told to it.
+      if (wParam == 0) callScript("213", "");
       update();
       return 0;
     case UM_BAND_PREVIOUS:

@@ -114,6 +114,18 @@ TEST_F(DownloadServiceTest, NamingSettingsAndArtistFolder) {
             env.songBytes("30000007"));
 }
 
+TEST_F(DownloadServiceTest, ADownloadFolderInAMissingMusicFolderIsMadeWithIt) {
+  // The default folder lies in a music folder that a fresh account may not have yet.
+  folder = root.path() + "/Music/zemyo 받은 파일";
+  Global::instance().downloadFolder_ = folder;
+  std::vector<std::shared_ptr<DownloadItem>> list;
+  DownloadManager manager;
+  DownloadBatch batch(list, manager);
+  const auto t = runBatch(batch, "30000007^320");
+  EXPECT_EQ(t.failed, 0);
+  EXPECT_EQ(readFile(folder + "/" + env.title("30000007") + ".mp3"), env.songBytes("30000007"));
+}
+
 TEST_F(DownloadServiceTest, HostileNamesStayInsideTheDownloadFolder) {
   auto& g = Global::instance();
   g.useAlbumNameAsFileName_ = g.useArtistNameAsFileName_ = true;

@@ -152,4 +152,28 @@ TEST(Settings, UnwritableFolderLoadsDefaultsAndSaveFailsQuietly) {
   EXPECT_EQ(g.volume_, 10);
 }
 
+TEST(Settings, AReadOnlyReaderThatEndsLastLeavesTheWritersSettings) {
+  TempDir dir;
+  const std::string file = dir.file("zemyomusic.ini");
+  {
+    // The monitor loads the settings when the player starts and ends after it.
+    Global reader;
+    reader.load(file, dir.path());
+    reader.setReadOnly();
+    {
+      Global player;
+      player.load(file, dir.path());
+      player.volume_ = 77;
+      EXPECT_TRUE(player.save());
+    }
+    EXPECT_FALSE(reader.save());
+  }
+  Global after;
+  after.load(file, dir.path());
+  EXPECT_EQ(after.volume_, 77);
+  // Every save renamed its own temporary file away.
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(entry.path().filename().string().find("zemyomusic.ini."), std::string::npos) << entry.path();
+}
+
 }  // namespace

@@ -147,6 +147,21 @@ TEST_F(WebWindowTest, PlayButtonOfAnAlbumPagePlaysTheFirstSongInTheWindowAndItIs
   EXPECT_EQ(reports.front().member, CppSQLite3DB::instance().uno_);
 }
 
+TEST_F(WebWindowTest, SigningInAndOutInThePlayerIsShownByThePage) {
+  open();
+  // The sign-in dialog's sign-in: the page greets the member ("205").
+  signIn();
+  ASSERT_TRUE(
+      waitFor([&] { return js("localStorage.getItem('zemyo.member') || ''").toString().contains("demo"); }));
+  ASSERT_TRUE(waitFor(
+      [&] { return js("document.getElementById('member').textContent").toString().contains("demo"); }));
+  // The menu's sign-out: the page forgets the member ("213").
+  window->OnCommand(player::cmd::kSignInOut);
+  ASSERT_TRUE(waitFor([&] { return logHas("callJavaScript 213"); }));
+  ASSERT_TRUE(waitFor([&] { return js("localStorage.getItem('zemyo.member')").isNull(); }));
+  EXPECT_FALSE(js("document.getElementById('member').textContent").toString().contains("demo"));
+}
+
 TEST_F(WebWindowTest, APageThatCannotLoadShowsTheErrorPageAndSoDoesTheWindowsMessage) {
   Global::instance().webHost_ = "127.0.0.1:1";  // nothing listens there
   open(false);
@@ -249,6 +264,28 @@ TEST_F(WebWindowTest, EscClosesThePagesPopupAndVideoCommandsGoToTheVideoSlot) {
   js("window.external.fnGoApp('39', '50000001'); window.external.fnGoApp('202', '50000002;50000003');");
   ASSERT_TRUE(waitFor([&] { return videos.size() == 2; }));
   EXPECT_EQ(videos, (std::vector<std::string>{"play:50000001", "add:50000002;50000003"}));
+}
+
+TEST_F(WebWindowTest, ThePageRestsWhileTheCatalogueIsOutOfSightAndWakesWithIt) {
+  using Lifecycle = QWebEnginePage::LifecycleState;
+  open();
+  auto state = [&] { return view().page()->lifecycleState(); };
+  // The mini mode has no catalogue area: the page is frozen, and a page command waits for it.
+  window->setMode(CZemyoMusicDlg::Mini);
+  ASSERT_TRUE(waitFor([&] { return state() == Lifecycle::Frozen; }));
+  window->callScript("05", "20000002");
+  QTest::qWait(300);
+  EXPECT_EQ(view().url().path(), QStringLiteral("/pcplayer"));
+  window->setMode(CZemyoMusicDlg::Normal);
+  EXPECT_EQ(state(), Lifecycle::Active);
+  ASSERT_TRUE(showsServicePage(QStringLiteral("/pcplayer/album")));
+
+  // Hidden to the tray (the mini panel's "hide") and shown again.
+  platform::postMessage(window->handle(), 0x4C9, 0, 0);
+  ASSERT_TRUE(waitFor([&] { return !window->isVisible() && state() == Lifecycle::Frozen; }));
+  platform::postMessage(window->handle(), 0x4CA, 0, 0);
+  ASSERT_TRUE(waitFor([&] { return window->isVisible() && state() == Lifecycle::Active; }));
+  EXPECT_EQ(js("document.readyState").toString(), QStringLiteral("complete"));
 }
 
 TEST_F(WebWindowTest, WithoutAVideoPlayerAVideoCommandTellsTheMember) {
