@@ -3,6 +3,9 @@
 // reported and left as it was.
 #include "ui/dialogs/setup_dlg.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -174,8 +177,6 @@ TEST_F(SetupDlgTest, TurningAutoStartOffRemovesTheEntryAtOnce) {
 
 TEST_F(SetupDlgTest, AFileThatCannotBeWrittenIsReportedAndKeptAsItWas) {
   const std::string before = slurp(ini);
-  // The new file is written beside the old one first; with that place taken, saving fails.
-  std::filesystem::create_directories(ini + ".tmp");
   CSetupDlg dlg(env(), nullptr);
   dlg.show();
   bool failed = false;
@@ -183,13 +184,24 @@ TEST_F(SetupDlgTest, AFileThatCannotBeWrittenIsReportedAndKeptAsItWas) {
   dlg.check("ShowLyrics")->click();
   testsupport::SeenDialog seen;
   testsupport::answerNextDialog(&seen, "ok");
-  dlg.commandButton(CSetupDlg::kConfirm)->click();
+  {
+    // A full disk: no file of more than a few bytes can be written while the dialog saves (the
+    // test runs as root, so permissions cannot refuse the write).
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = old;
+    tiny.rlim_cur = 16;
+    setrlimit(RLIMIT_FSIZE, &tiny);
+    dlg.commandButton(CSetupDlg::kConfirm)->click();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+  }
   EXPECT_TRUE(failed);
   ASSERT_TRUE(seen.seen);
   EXPECT_EQ(seen.text, CSetupDlg::saveFailedText());
   EXPECT_EQ(slurp(ini), before);
   EXPECT_FALSE(Global::instance().showLyrics_);  // in force for this run all the same
-  std::filesystem::remove(ini + ".tmp");
 }
 
 TEST_F(SetupDlgTest, AVanishedDownloadFolderIsShownAndCanBeChosenAgain) {
