@@ -1,12 +1,11 @@
 #include "audio/engine/local_downloader.h"
 
-#include <algorithm>
-#include <cstring>
-#include <new>
-
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "net/request_head.h"
 #include "vexil/log.h"
@@ -24,7 +23,8 @@ constexpr std::int64_t kResumeConnectLimitMs = 6000;
 constexpr std::int64_t kFirstResumePauseMs = 250;
 
 std::int64_t nowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -51,7 +51,8 @@ std::shared_ptr<std::uint8_t[]> allocateBlock(std::size_t size) {
   void* p = std::aligned_alloc(kHugePage, rounded);
   if (!p) return nullptr;
   ::madvise(p, rounded, MADV_HUGEPAGE);
-  return std::shared_ptr<std::uint8_t[]>(static_cast<std::uint8_t*>(p), [](std::uint8_t* q) { std::free(q); });
+  return std::shared_ptr<std::uint8_t[]>(static_cast<std::uint8_t*>(p),
+                                         [](std::uint8_t* q) { std::free(q); });
 }
 
 std::atomic<int> gSessionCounter{0};
@@ -117,7 +118,10 @@ std::size_t LocalDownloader::bufferCapacity() {
 // Flags are atomics read by waiters inside their predicates; taking the lock between the change and
 // the wake-up means a waiter is either before its check (and sees the change) or already asleep.
 void LocalDownloader::notifyChanged() {
-  { std::lock_guard l(buffer().lock); }
+  {
+    std::lock_guard l(buffer().lock);
+    ++changes_;
+  }
   changed_.notify_all();
 }
 
@@ -125,6 +129,7 @@ void LocalDownloader::resetSentCount() {
   {
     std::lock_guard l(buffer().lock);
     buffer().sent = 0;
+    ++changes_;
   }
   changed_.notify_all();
 }
@@ -204,7 +209,8 @@ std::int64_t LocalDownloader::contentLength() {
   // Known is known: a song that arrived whole before its stream was made still has its length.
   if (contentLength_ > 0) return contentLength_;
   std::unique_lock l(buffer().lock);
-  changed_.wait(l, [&] { return contentLength_ != 0 || !(active_ && (connecting_ || reconnecting_ || connected_)); });
+  changed_.wait(
+      l, [&] { return contentLength_ != 0 || !(active_ && (connecting_ || reconnecting_ || connected_)); });
   const std::int64_t len = contentLength_;
   return len > 0 ? len : 0;
 }
@@ -218,6 +224,7 @@ std::uint32_t LocalDownloader::read(void* destination, std::uint32_t size) {
   const std::int64_t n = std::min<std::int64_t>(size, b.received - b.sent);
   std::memcpy(destination, b.block.get() + b.sent, static_cast<size_t>(n));
   b.sent += n;
+  ++changes_;
   return static_cast<std::uint32_t>(n);
 }
 
@@ -319,7 +326,8 @@ void LocalDownloader::onHeaderReceived(int id) {
       std::lock_guard l(b.lock);
       // The block is reused unless it is too small, or an earlier song's stream still reads it.
       if (static_cast<std::size_t>(len) > b.capacity || b.block.use_count() > 1) {
-        const std::size_t size = std::max(static_cast<std::size_t>(len), b.block.use_count() > 1 ? 0 : b.capacity);
+        const std::size_t size =
+            std::max(static_cast<std::size_t>(len), b.block.use_count() > 1 ? 0 : b.capacity);
         b.block.reset();
         b.capacity = 0;
         b.block = allocateBlock(size);
@@ -349,7 +357,8 @@ void LocalDownloader::onHeaderReceived(int id) {
                static_cast<long long>(len));
   } else if (success) {
     // Without a usable length the song cannot be held: refused like an error answer, at once.
-    vexil::log("LocalDownloader::onHeaderReceived id=[%d], unusable length %lld", id, static_cast<long long>(len));
+    vexil::log("LocalDownloader::onHeaderReceived id=[%d], unusable length %lld", id,
+               static_cast<long long>(len));
   }
   contentLength_ = -1;
   vexil::log("LocalDownloader::onHeaderReceived id=[%d], ResponseCode=%s", id, code.c_str());
@@ -370,27 +379,29 @@ void LocalDownloader::onReceived(int, const std::uint8_t* data, std::size_t leng
       length -= static_cast<size_t>(skip);
     }
     // The block holds exactly the first answer's length; anything beyond it is dropped.
-    const std::int64_t room = std::min<std::int64_t>(total, static_cast<std::int64_t>(b.capacity)) - b.received;
+    const std::int64_t room =
+        std::min<std::int64_t>(total, static_cast<std::int64_t>(b.capacity)) - b.received;
     take = std::clamp<std::int64_t>(static_cast<std::int64_t>(length), 0, std::max<std::int64_t>(room, 0));
     dropped = static_cast<std::int64_t>(length) - take;
     if (take > 0) std::memcpy(b.block.get() + b.received, data, static_cast<size_t>(take));
     b.received += take;
     received = b.received;
     if (received == total) complete_ = true;
+    ++changes_;
   }
   changed_.notify_all();
   if (take > 0) resumesWithoutProgress_ = 0;
   if (dropped > 0 && !overrunLogged_.exchange(true)) {
     // A server that sends more than it announced is not read further: one line, one close.
-    vexil::log("LocalDownloader::onReceived dropped %d bytes beyond contentLenght_=%d", static_cast<int>(dropped),
-               static_cast<int>(total));
+    vexil::log("LocalDownloader::onReceived dropped %d bytes beyond contentLenght_=%d",
+               static_cast<int>(dropped), static_cast<int>(total));
     session_->close();
   }
   const int progress = static_cast<int>(received * 100000 / total);
   const int percent = progress / 1000;
   if (percent == 0 || percent == 100)
-    vexil::log("LocalDownloader::onReceived recv=%d, bufferDataLength_=%d, percent=%d", static_cast<int>(length),
-               static_cast<int>(received), percent);
+    vexil::log("LocalDownloader::onReceived recv=%d, bufferDataLength_=%d, percent=%d",
+               static_cast<int>(length), static_cast<int>(received), percent);
   // The owner hears of each whole percent once: a window message per 64 KiB block costs more than the
   // progress bar can show.
   if (lastProgressPercent_.exchange(percent) != percent) owner_.onProgress(progress);
@@ -424,6 +435,11 @@ void LocalDownloader::loadStreamData(int number) {
   std::int64_t nextResumeMs = 0;
   bool ownerTold = false;
   while (!interrupt_) {
+    std::uint64_t seen = 0;
+    {
+      std::lock_guard l(b.lock);
+      seen = changes_;
+    }
     const std::int64_t now = nowMs();
     // 1. A connection that delivers nothing for more than 5 whole seconds is given up and resumed.
     if (connected_ && receiveTimerArmed_ && (now - lastReceiveMs_) / 1000 > 5) {
@@ -494,14 +510,8 @@ void LocalDownloader::loadStreamData(int number) {
     if (!connected_ && !reconnecting_ && !complete_ && !failed_ && resumeEnabled_)
       wakeMs = std::min<std::int64_t>(wakeMs, nextResumeMs);
     std::unique_lock l(b.lock);
-    const std::int64_t sentNow = b.sent, receivedNow = b.received;
-    const bool connectedNow = connected_, reconnectingNow = reconnecting_, failedNow = failed_,
-               readyNow = consumerReady_, resumeNow = resumeEnabled_;
-    changed_.wait_for(l, std::chrono::milliseconds(std::max<std::int64_t>(wakeMs - now, 1)), [&] {
-      return interrupt_ || b.received != receivedNow || b.sent != sentNow || connected_ != connectedNow ||
-             reconnecting_ != reconnectingNow || failed_ != failedNow || consumerReady_ != readyNow ||
-             resumeEnabled_ != resumeNow;
-    });
+    changed_.wait_for(l, std::chrono::milliseconds(std::max<std::int64_t>(wakeMs - now, 1)),
+                      [&] { return interrupt_ || changes_ != seen; });
   }
   vexil::log("Loader::loadStreamData Loader(%d) loadStreamData ended ############################", number);
 }

@@ -37,7 +37,7 @@ using net::headerValue;
 using net::parseContentRange;
 
 class LocalDownloader : public IoSessionEvent {
-public:
+ public:
   static constexpr int kConnectFailure = 254;
   // Resumes in a row that bring no new byte before the song is given up, and the longest pause
   // between two of them (the pause doubles from 100 ms).
@@ -74,7 +74,7 @@ public:
   void onSent(int sessionId, std::size_t bytes) override;
   void onReceived(int sessionId, const std::uint8_t* data, std::size_t length) override;
 
-private:
+ private:
   using Clock = std::chrono::steady_clock;
   void loadStreamData(int number);
   void sendRequest();
@@ -87,8 +87,11 @@ private:
   DownloaderEvent& owner_;
   std::unique_ptr<HTTPSession> session_;
   const int sessionId_;
-  std::string host_, port_, path_;  // main thread, before the connection starts
+  std::string host_, port_, path_;   // main thread, before the connection starts
   std::condition_variable changed_;  // with the buffer lock
+  // Counts every change a waiter may look at (buffer lock). The loader reads it before it decides and
+  // sleeps only while it is unchanged: a flag that flips between the decision and the wait still wakes it.
+  std::uint64_t changes_ = 0;
   std::atomic<bool> active_{false};
   std::atomic<bool> connecting_{false};
   std::atomic<bool> reconnecting_{false};
