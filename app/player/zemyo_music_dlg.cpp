@@ -23,6 +23,7 @@
 #include <cstring>
 #include <set>
 
+#include "app/channels/outside_messages.h"
 #include "app/core/engine_host.h"
 #include "app/core/texts.h"
 #include "app/core/window_messages.h"
@@ -147,7 +148,7 @@ void CZemyoMusicDlg::OnInitDialog() {
     vexil::log("CZemyoMusicDlg::OnInitDialog cannot create zemyo_monitor");
   startMonitor();
 
-  endpoint_ = std::make_unique<platform::WindowEndpoint>(kMainWindowTitle, hwnd_);
+  endpoint_ = std::make_unique<platform::WindowEndpoint>(kMainWindowTitle, hwnd_, outside::playerAccepts);
   if (!endpoint_->valid()) vexil::log("CZemyoMusicDlg::OnInitDialog the window cannot be reached by other programs");
 
   SharedFonts::instance().create();
@@ -542,6 +543,9 @@ platform::LRESULT CZemyoMusicDlg::handleMessage(std::uint32_t msg, platform::WPA
       else stopPlayback(std::string());
       return 0;
     }
+    case core::UM_START_UPDATER:
+      startUpdater();
+      return 0;
     case core::UM_NOTICE:
       if (running && static_cast<int>(wParam) == core::kNoticeSignIn) host_->core().showLoginNotice();
       else slots_.dialogs->showFlowNotice(this, static_cast<int>(wParam));
@@ -1408,6 +1412,21 @@ void CZemyoMusicDlg::openFile(const std::string& path) {
   }
   listModel_->queue().selectItem(item);
   post(core::UM_PLAY_ITEM, 1, reinterpret_cast<std::intptr_t>(item));
+}
+
+void CZemyoMusicDlg::startUpdater() {
+  // The updater replaces the program's files and starts the player again itself: this one ends
+  // once the updater runs, or stays and says why it could not start it.
+  const std::string updater = platform::siblingProgram(startup_.paths.programDir, "zemyomusicupgrade");
+  const auto r = platform::spawnProcess(updater, {"update"}, platform::folderOf(updater));
+  if (r.ok()) {
+    vexil::log("CZemyoMusicDlg::startUpdater zemyomusicupgrade started");
+    quit();
+    return;
+  }
+  const std::string message = "zemyomusicupgrade.exe 구동에 실패하였습니다.(" + std::to_string(r.error) + ")";
+  vexil::log("%s", message.c_str());
+  showMessage(message);
 }
 
 void CZemyoMusicDlg::quit() {
