@@ -56,12 +56,17 @@ size_t MessageLoop::processPending() {
   size_t n = 0;
   for (;;) {
     std::function<void()> task;
+    bool more = false;
     {
       std::lock_guard lock(mutex_);
       if (tasks_.empty()) return n;
       task = std::move(tasks_.front());
       tasks_.pop_front();
+      more = !tasks_.empty();
     }
+    // A task may open a nested loop (a modal dialog) and return only when it closes: the messages
+    // behind it get their own wake-up, so the nested loop delivers them meanwhile.
+    if (more) wake();
     task();
     ++n;
   }

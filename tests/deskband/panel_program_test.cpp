@@ -122,16 +122,15 @@ TEST_F(PanelProgram, ThePlayerAndItsPanelDriveEachOther) {
   ASSERT_TRUE(panelWindow->post(panel::WM_LBUTTONDOWN, 0, at(161, 12)));
   ASSERT_TRUE(panelWindow->post(panel::WM_LBUTTONUP, 0, at(161, 12)));
   EXPECT_EQ(nextView(player), "view playing=0 mute=0 volume=50 mode=volume edge=bottom");
-  // Known fault, open on the mini-panel issue: the panel's volume does not reach the settings
-  // file yet (the view above shows the player took it). Reported, not asserted, until mended.
-  if (!waitFor([&] { return iniValue("PLAY", "Volume") == "50"; }, 2000))
-    std::fprintf(stderr, "known fault: the panel's volume is not saved (file has %s)\n", iniValue("PLAY", "Volume").c_str());
+  // (Previous and next with the empty list left the player's modal "no song" notices open: the
+  // panel's messages are delivered under them.)
+  EXPECT_TRUE(waitFor([&] { return iniValue("PLAY", "Volume") == "50"; }, 5000))
+      << "the file has " << iniValue("PLAY", "Volume");
   // The far left of the slider is 0, which mutes the player.
   ASSERT_TRUE(panelWindow->post(panel::WM_LBUTTONDOWN, 0, at(138, 12)));
   ASSERT_TRUE(panelWindow->post(panel::WM_LBUTTONUP, 0, at(138, 12)));
   EXPECT_EQ(nextView(player), "view playing=0 mute=1 volume=0 mode=volume edge=bottom");
-  if (!waitFor([&] { return iniValue("PLAY", "Mute") == "true"; }, 2000))
-    std::fprintf(stderr, "known fault: the panel's mute is not saved\n");
+  EXPECT_TRUE(waitFor([&] { return iniValue("PLAY", "Mute") == "true"; }, 5000));
   // The volume button in the slider mode unmutes.
   ASSERT_TRUE(panelWindow->post(panel::WM_LBUTTONDOWN, 0, at(126, 12)));
   EXPECT_EQ(nextView(player), "view playing=0 mute=0 volume=0 mode=volume edge=bottom");

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -13,12 +14,14 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 #include "app/core/engine_host.h"
 #include "app/player/command_ids.h"
 #include "app/player/lyrics_feed.h"
 #include "app/player/player_column.h"
 #include "app/player/player_slots.h"
+#include "app/player/qt_message_loop.h"
 #include "app/player/sound_panel.h"
 #include "audio/engine/audio_volume.h"
 #include "audio/engine/local_player.h"
@@ -278,6 +281,42 @@ TEST(LyricsFeedTest, WhatASongShows) {
     EXPECT_EQ(viewer.rows().size(), c.rows) << c.what;
     EXPECT_EQ(viewer.synchronised(), c.synchronised) << c.what;
   }
+}
+
+// Messages from other processes that arrive together while the first of them opens a modal dialog
+// are delivered by the dialog's loop, not only once it closes (the panel's volume waited for the
+// next unrelated message before).
+TEST(MessageLoopUnderAModalDialog, TheMessagesBehindTheDialogArriveWhileItIsOpen) {
+  struct Handler : platform::MessageHandler {
+    std::vector<std::string> seen;
+    QDialog* open = nullptr;
+    platform::LRESULT handleMessage(std::uint32_t msg, platform::WPARAM, platform::LPARAM) override {
+      if (msg == 0x4CB) {
+        seen.push_back("dialog opened");
+        QDialog dialog;
+        open = &dialog;
+        // A safety net so a lost message fails the test instead of hanging it.
+        QTimer::singleShot(5000, &dialog, &QDialog::reject);
+        dialog.exec();
+        open = nullptr;
+        seen.push_back("dialog closed");
+      } else {
+        seen.push_back(msg == 0x4CF ? "volume" : "other");
+        if (msg == 0x4D0 && open) open->accept();
+      }
+      return 0;
+    }
+  } handler;
+  QtMessageLoop loop;
+  const platform::WindowHandle window = platform::registerWindow(&handler, &loop);
+  // One burst from another thread: the drain it schedules starts with the dialog's message.
+  std::thread sender([window] {
+    for (std::uint32_t msg : {0x4CBu, 0x4CFu, 0x4D0u}) platform::postMessage(window, msg, 0, 0);
+  });
+  sender.join();
+  EXPECT_TRUE(waitFor([&] { return handler.seen.size() == 4; }, 8000));
+  EXPECT_EQ(handler.seen, (std::vector<std::string>{"dialog opened", "volume", "other", "dialog closed"}));
+  platform::unregisterWindow(window);
 }
 
 }  // namespace
