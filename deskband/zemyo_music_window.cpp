@@ -13,6 +13,7 @@
 #include <QToolTip>
 #include <cstdio>
 
+#include "app/channels/outside_messages.h"
 #include "app/startup/single_instance.h"
 #include "platform/window_endpoint.h"
 #include "ui/skin/glyphs.h"
@@ -81,7 +82,7 @@ bool CZemyoMusicWindow::create() {
     channel_.close();
     return false;
   }
-  endpoint_ = std::make_unique<platform::WindowEndpoint>(panel::kPanelTitle, hwnd_);
+  endpoint_ = std::make_unique<platform::WindowEndpoint>(panel::kPanelTitle, hwnd_, outside::panelAccepts);
   if (!endpoint_->valid()) {
     vexil::log("zemyomusicdeskband another panel is showing");
     endpoint_.reset();

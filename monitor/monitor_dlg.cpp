@@ -21,7 +21,8 @@ CZemyoMusicMonitorDlg::CZemyoMusicMonitorDlg(const std::string& logPath, const n
   view()->setHeadline(QString::fromUtf8(send_log_texts::kAbnormalEnd));
   loop_ = std::make_unique<platform::MessageLoop>();
   hwnd_ = platform::registerWindow(&gIgnore, loop_.get());
-  endpoint_ = std::make_unique<platform::WindowEndpoint>(send_log_texts::kMonitorWindowTitle, hwnd_);
+  // Found by its title only (one monitor per user): no message from outside means anything to it.
+  endpoint_ = std::make_unique<platform::WindowEndpoint>(send_log_texts::kMonitorWindowTitle, hwnd_, nullptr);
 }
 
 CZemyoMusicMonitorDlg::~CZemyoMusicMonitorDlg() {

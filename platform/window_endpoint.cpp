@@ -112,8 +112,9 @@ std::string windowSocketPath(const std::string& title, const std::string& folder
   return folderOrDefault(folder) + "/" + name + ".sock";
 }
 
-WindowEndpoint::WindowEndpoint(const std::string& title, WindowHandle hwnd, const std::string& folder)
-    : hwnd_(hwnd), path_(windowSocketPath(title, folder)) {
+WindowEndpoint::WindowEndpoint(const std::string& title, WindowHandle hwnd, OutsideMessageFilter accepts,
+                               const std::string& folder)
+    : hwnd_(hwnd), accepts_(std::move(accepts)), path_(windowSocketPath(title, folder)) {
   vexil::xdg::makeDirs(folderOrDefault(folder), 0700);
   sockaddr_un addr;
   if (!fillAddress(path_, addr)) {
@@ -183,7 +184,10 @@ void WindowEndpoint::handle(int fd) {
   std::vector<std::uint8_t> data(h.length);
   if (h.length && !readAll(fd, data.data(), data.size())) return;
   std::int64_t result = 0;
-  if (h.kind == kPost) {
+  const std::uint32_t msg = h.kind == kCopyData ? WM_COPYDATA : h.msg;
+  if (!accepts_ || !accepts_(msg, h.kind == kCopyData ? static_cast<std::uintptr_t>(h.dwData) : 0)) {
+    vexil::log("WindowEndpoint %s refused message 0x%x from another process", path_.c_str(), msg);
+  } else if (h.kind == kPost) {
     result = postMessage(hwnd_, h.msg, static_cast<WPARAM>(h.wParam), static_cast<LPARAM>(h.lParam)) ? 1 : 0;
   } else if (h.kind == kCopyData) {
     CopyData cds{static_cast<std::uintptr_t>(h.dwData), h.length, data.data()};

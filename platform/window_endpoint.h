@@ -2,9 +2,12 @@
 // Windows that other processes of the same user can reach (a second player instance, the mini
 // panel, the monitor). Each reachable window listens on a Unix-domain socket in the user's
 // runtime folder, named after its title; senders find it by title. Only processes of the same
-// user can connect or be answered: both ends check the peer's credentials.
+// user can connect or be answered: both ends check the peer's credentials. Even those only reach
+// the messages the window lists as its outside ones: the rest carry pointers or the window's own
+// state and mean nothing (or harm) when another process makes them up.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -14,11 +17,17 @@
 
 namespace platform {
 
+// Says whether a message from another process may reach the window: the message number and, for
+// WM_COPYDATA, its dwData.
+using OutsideMessageFilter = std::function<bool(std::uint32_t msg, std::uintptr_t dwData)>;
+
 class WindowEndpoint {
 public:
-  // Makes `hwnd` reachable under `title`. valid() is false when the title is already taken by a
-  // live window or the socket cannot be made.
-  WindowEndpoint(const std::string& title, WindowHandle hwnd, const std::string& folder = {});
+  // Makes `hwnd` reachable under `title` for the messages `accepts` lets through (none when it is
+  // empty: the window is only found). valid() is false when the title is already taken by a live
+  // window or the socket cannot be made.
+  WindowEndpoint(const std::string& title, WindowHandle hwnd, OutsideMessageFilter accepts,
+                 const std::string& folder = {});
   ~WindowEndpoint();
   WindowEndpoint(const WindowEndpoint&) = delete;
   WindowEndpoint& operator=(const WindowEndpoint&) = delete;
@@ -34,6 +43,7 @@ private:
   void handle(int fd);
 
   WindowHandle hwnd_;
+  OutsideMessageFilter accepts_;  // set before the serving thread starts, then only read by it
   std::string path_;
   int listenFd_ = -1;
   int stopPipe_[2] = {-1, -1};
@@ -43,7 +53,7 @@ private:
 class RemoteWindow {
 public:
   explicit RemoteWindow(std::string socketPath) : path_(std::move(socketPath)) {}
-  // Posts a message; true when the window took it.
+  // Posts a message; true when the window took it (false too when it refuses that message).
   bool post(std::uint32_t msg, WPARAM wParam = 0, LPARAM lParam = 0) const;
   // Sends a block of bytes as WM_COPYDATA and waits for the handler's result.
   std::optional<LRESULT> sendCopyData(std::uintptr_t dwData, const std::vector<std::uint8_t>& data) const;

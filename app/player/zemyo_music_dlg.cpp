@@ -23,6 +23,7 @@
 #include <cstring>
 #include <set>
 
+#include "app/channels/outside_messages.h"
 #include "app/core/engine_host.h"
 #include "app/core/texts.h"
 #include "app/core/window_messages.h"
@@ -147,7 +148,7 @@ void CZemyoMusicDlg::OnInitDialog() {
     vexil::log("CZemyoMusicDlg::OnInitDialog cannot create zemyo_monitor");
   startMonitor();
 
-  endpoint_ = std::make_unique<platform::WindowEndpoint>(kMainWindowTitle, hwnd_);
+  endpoint_ = std::make_unique<platform::WindowEndpoint>(kMainWindowTitle, hwnd_, outside::playerAccepts);
   if (!endpoint_->valid()) vexil::log("CZemyoMusicDlg::OnInitDialog the window cannot be reached by other programs");
 
   SharedFonts::instance().create();

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "settings/global.h"
+#include "app/channels/outside_messages.h"
 #include "app/startup/player_startup.h"
 #include "app/startup/single_instance.h"
 #include "platform/autostart.h"
@@ -84,13 +85,36 @@ protected:
   std::string windows() { return dir.path() + "/windows"; }
 };
 
+// Other programs reach the player and its panel with their outside messages only: the numbers the
+// windows use between their own threads carry pointers (0x486 a play-list item, 0x495 lyrics).
+TEST(OutsideMessages, OnlyTheOutsideNumbersPass) {
+  struct Case {
+    std::uint32_t msg;
+    std::uintptr_t kind;
+    bool player, panel;
+  } cases[] = {
+      {0x492, 0, true, false},       {platform::WM_COPYDATA, 0x494, true, false},
+      {platform::WM_COPYDATA, 0x495, false, false}, {0x0111, 0, true, false},
+      {0x4C9, 0, true, false},       {0x4D0, 0, true, false},
+      {0x4C8, 0, false, false},      {0x4D1, 0, false, false},
+      {0x486, 0, false, false},      {0x495, 0, false, false},
+      {0x52D, 0, false, true},       {0x52F, 0, false, true},
+      {0x530, 0, false, false},      {0x0010, 0, false, true},
+      {0x0201, 0, false, true},      {0x0202, 0, false, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(outside::playerAccepts(c.msg, c.kind), c.player) << std::hex << c.msg << " " << c.kind;
+    EXPECT_EQ(outside::panelAccepts(c.msg, c.kind), c.panel) << std::hex << c.msg << " " << c.kind;
+  }
+}
+
 TEST_F(SingleInstanceTest, SecondStartActivatesTheFirstAndForwardsOnlyWhatIsWorthIt) {
   auto first = checkSingleInstance(parseCommandLine(""), run(), windows());
   ASSERT_EQ(first.decision, InstanceDecision::Run);
   platform::MessageLoop loop;
   Inbox inbox;
   auto hwnd = platform::registerWindow(&inbox, &loop);
-  platform::WindowEndpoint endpoint(kMainWindowTitle, hwnd, windows());
+  platform::WindowEndpoint endpoint(kMainWindowTitle, hwnd, outside::playerAccepts, windows());
   ASSERT_TRUE(endpoint.valid());
 
   struct Case {

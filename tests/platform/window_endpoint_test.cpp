@@ -35,16 +35,23 @@ TEST(WindowEndpoint, AnotherProcessFindsTheWindowByTitlePostsAndCopiesData) {
   MessageLoop loop;
   Inbox inbox;
   WindowHandle h = registerWindow(&inbox, &loop);
-  WindowEndpoint endpoint("제묘뮤직", h, dir.path());
+  // The window takes 0x492 and copied data of kind 0x494 from outside, nothing else.
+  WindowEndpoint endpoint(
+      "제묘뮤직", h, [](std::uint32_t msg, std::uintptr_t kind) { return msg == 0x492 || kind == 0x494; },
+      dir.path());
   ASSERT_TRUE(endpoint.valid());
 
   pid_t child = fork();
   if (child == 0) {
     auto w = findWindow("제묘뮤직", dir.path());
     if (!w || !w->post(0x492)) _exit(1);
+    // A message the window keeps for its own threads (its lParam would be read as a pointer).
+    if (w->post(0x486, 1, 0x41414141)) _exit(3);
     std::string text = "/music/노래.mp3";
     std::vector<std::uint8_t> data(text.begin(), text.end());
     data.push_back(0);
+    auto other = w->sendCopyData(0x495, data);
+    if (!other || *other != 0) _exit(4);
     auto r = w->sendCopyData(0x494, data);
     _exit(r && *r == 7 ? 0 : 2);
   }
@@ -68,9 +75,9 @@ TEST(WindowEndpoint, TitlesAreExclusiveAndStaleSocketsAreReplaced) {
   Inbox inbox;
   WindowHandle h = registerWindow(&inbox, &loop);
   {
-    WindowEndpoint first("title", h, dir.path());
+    WindowEndpoint first("title", h, nullptr, dir.path());
     ASSERT_TRUE(first.valid());
-    WindowEndpoint second("title", h, dir.path());
+    WindowEndpoint second("title", h, nullptr, dir.path());
     EXPECT_FALSE(second.valid());
     EXPECT_TRUE(findWindow("title", dir.path()).has_value());
     EXPECT_FALSE(findWindow("other", dir.path()).has_value());
@@ -85,7 +92,7 @@ TEST(WindowEndpoint, TitlesAreExclusiveAndStaleSocketsAreReplaced) {
   std::strcpy(addr.sun_path, path.c_str());
   ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   close(fd);
-  WindowEndpoint again("title", h, dir.path());
+  WindowEndpoint again("title", h, nullptr, dir.path());
   EXPECT_TRUE(again.valid());
   unregisterWindow(h);
 }
@@ -96,7 +103,7 @@ TEST(WindowEndpoint, ASocketOwnedByAnotherUserIsNotTrusted) {
   MessageLoop loop;
   Inbox inbox;
   WindowHandle h = registerWindow(&inbox, &loop);
-  WindowEndpoint endpoint("title", h, dir.path());
+  WindowEndpoint endpoint("title", h, nullptr, dir.path());
   ASSERT_TRUE(endpoint.valid());
   ASSERT_EQ(chown(endpoint.socketPath().c_str(), 65534, 65534), 0);
   EXPECT_FALSE(findWindow("title", dir.path()).has_value());
