@@ -10,6 +10,7 @@ inline constexpr std::uint32_t UM_NEXT_WRAP = 0x487;       // next item, wrappin
 inline constexpr std::uint32_t UM_NEXT_NO_WRAP = 0x488;    // next item, stopping at the end
 inline constexpr std::uint32_t UM_NOTICE = 0x489;          // wParam: one of NoticeKind
 inline constexpr std::uint32_t UM_USAGE_NOTICE = 0x48A;    // wParam 1 music / 0 video
+inline constexpr std::uint32_t UM_START_UPDATER = 0x48E;   // the member asked for the newest version
 inline constexpr std::uint32_t UM_LYRICS_READY = 0x495;    // lParam the item whose lyrics arrived
 
 enum NoticeKind : int {

@@ -563,6 +563,9 @@ platform::LRESULT CZemyoMusicDlg::handleMessage(std::uint32_t msg, platform::WPA
       else stopPlayback(std::string());
       return 0;
     }
+    case core::UM_START_UPDATER:
+      startUpdater();
+      return 0;
     case core::UM_NOTICE:
       if (running && static_cast<int>(wParam) == core::kNoticeSignIn) host_->core().showLoginNotice();
       else slots_.dialogs->showFlowNotice(this, static_cast<int>(wParam));
@@ -1429,6 +1432,21 @@ void CZemyoMusicDlg::openFile(const std::string& path) {
   }
   listModel_->queue().selectItem(item);
   post(core::UM_PLAY_ITEM, 1, reinterpret_cast<std::intptr_t>(item));
+}
+
+void CZemyoMusicDlg::startUpdater() {
+  // The updater replaces the program's files and starts the player again itself: this one ends
+  // once the updater runs, or stays and says why it could not start it.
+  const std::string updater = platform::siblingProgram(startup_.paths.programDir, "zemyomusicupgrade");
+  const auto r = platform::spawnProcess(updater, {"update"}, platform::folderOf(updater));
+  if (r.ok()) {
+    vexil::log("CZemyoMusicDlg::startUpdater zemyomusicupgrade started");
+    quit();
+    return;
+  }
+  const std::string message = "zemyomusicupgrade.exe 구동에 실패하였습니다.(" + std::to_string(r.error) + ")";
+  vexil::log("%s", message.c_str());
+  showMessage(message);
 }
 
 void CZemyoMusicDlg::quit() {

@@ -76,6 +76,8 @@ public:
   platform::LRESULT handleMessage(std::uint32_t msg, platform::WPARAM wParam, platform::LPARAM lParam) override;
   // A button or menu command by its number (the same numbers the menu message carries).
   void OnCommand(int number);
+  // Starts the updater the member asked for (the version dialog) and ends the player.
+  void startUpdater();
   // Ends the player the normal way (the quit command, a session logout).
   void quit();
   // The start-up steps after the first paint are done (sign-in, statistics, tray, file).

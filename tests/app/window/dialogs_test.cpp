@@ -4,6 +4,8 @@
 // panel lists the server's devices, the now-playing announcement follows its setting.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -17,6 +19,7 @@
 #include <thread>
 
 #include "app/core/engine_host.h"
+#include "app/core/window_messages.h"
 #include "app/player/command_ids.h"
 #include "app/player/lyrics_feed.h"
 #include "app/player/player_column.h"
@@ -141,6 +144,26 @@ TEST_F(DialogsTest, EachCommandOpensItsDialogOnce) {
   EXPECT_EQ(runDialog(player::cmd::kSendLog), QString());
   ASSERT_EQ(dialogs->messages.size(), 1u);
   EXPECT_EQ(dialogs->messages[0], send_log_texts::kNoLogFile);
+}
+
+// The version dialog's install link: the updater starts with "update" and the player ends so the
+// updater can replace its files; an updater that cannot start is reported and the player stays.
+TEST_F(DialogsTest, InstallingTheNewestVersionStartsTheUpdaterAndEndsThePlayer) {
+  open();
+  window->post(core::UM_START_UPDATER, 0, 0);
+  ASSERT_TRUE(waitFor([&] { return !dialogs->messages.empty(); }, 5000));
+  EXPECT_EQ(dialogs->messages.back(), "zemyomusicupgrade.exe 구동에 실패하였습니다.(2)");
+  EXPECT_TRUE(window->isVisible());
+
+  const std::string updater = dir.file("zemyomusicupgrade");
+  {
+    std::ofstream script(updater);
+    script << "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/updater-args\"\n";
+  }
+  ::chmod(updater.c_str(), 0755);
+  window->post(core::UM_START_UPDATER, 0, 0);
+  EXPECT_TRUE(waitFor([&] { return dir.read("updater-args") == "update\n"; }, 5000));
+  EXPECT_TRUE(waitFor([&] { return !window->isVisible(); }, 5000)) << "the player did not end";
 }
 
 TEST_F(DialogsTest, TheSoundOutputPanelShowsTheVolumeAndTheServersDevices) {
