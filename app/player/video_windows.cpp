@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -24,6 +23,7 @@
 #include "store/play_item.h"
 #include "ui/skin/palette.h"
 #include "ui/video/video_window.h"
+#include "ui/widgets/skin_button.h"
 #include "vexil/log.h"
 
 namespace player {
@@ -32,7 +32,7 @@ namespace {
 const char* const kVideoLoadError = "비디오 탐색 중 에러가 발생하였습니다.\n다시 재생해주시기 바랍니다.";
 const char* const kNoVideos = "재생목록에 추가된 영상이 없습니다.";
 const char* const kNoRelated = "관련 영상이 없습니다.";
-constexpr int kSidePanelWidth = 260;
+constexpr int kSidePanelWidth = 240;
 
 QString rowText(const PlayItem& item) {
   const int seconds = item.totalTime_;
@@ -42,7 +42,8 @@ QString rowText(const PlayItem& item) {
 
 }  // namespace
 
-VideoWindows::VideoWindows(CZemyoMusicDlg& window, platform::MessageLoop& loop) : window_(window), loop_(loop) {
+VideoWindows::VideoWindows(CZemyoMusicDlg& window, platform::MessageLoop& loop, ui::video::ZemyoMusicVideoWnd* dock)
+    : window_(window), loop_(loop), dock_(dock) {
   hwnd_ = platform::registerWindow(this, &loop_);
   media::DShowPlayer& player = media::DShowPlayer::instance();
   player.setSoundLibrary(&soundlib::SoundLibrary::instance());
@@ -56,8 +57,11 @@ VideoWindows::VideoWindows(CZemyoMusicDlg& window, platform::MessageLoop& loop) 
 }
 
 VideoWindows::~VideoWindows() {
-  stopVideo();
+  // The main window may be gone already (the program's seams outlive it): only the player and
+  // this object's own windows are touched here.
   media::DShowPlayer& player = media::DShowPlayer::instance();
+  player.close();
+  current_ = nullptr;
   player.setVideoSink(nullptr);
   player.setReportSink(nullptr);
   player.setMemberNumber(nullptr);
@@ -66,12 +70,7 @@ VideoWindows::~VideoWindows() {
   delete popup_;
 }
 
-void VideoWindows::buildWindow() {
-  popup_ = new ui::video::VideoPopupWnd(nullptr);
-  popup_->resize(780 + kSidePanelWidth, 498);
-  view_ = new ui::video::ZemyoMusicVideoView(popup_);
-  popup_->takeView(view_);
-
+QWidget* VideoWindows::buildSidePanel() {
   // The list beside the picture: the member's videos and the related videos of the artist.
   auto* side = new QWidget(popup_);
   side->setObjectName("videoSidePanel");
@@ -85,10 +84,13 @@ void VideoWindows::buildWindow() {
   auto* layout = new QVBoxLayout(side);
   layout->setContentsMargins(8, 8, 8, 8);
   auto* listTitle = new QLabel(QStringLiteral("영상 목록"), side);
+  // The window's style sheet reaches the panel while it is docked: its colours are set the same way.
+  listTitle->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(ui::skin::palette().text.name()));
   list_ = new QListWidget(side);
   list_->setPalette(pal);
   auto* relatedRow = new QHBoxLayout;
-  auto* relatedButton = new QPushButton(QStringLiteral("관련영상"), side);
+  auto* relatedButton = new ui::SkinButton(QStringLiteral("관련영상"), ui::SkinButton::Look::Link, side);
+  relatedButton->setObjectName("relatedButton");
   relatedCount_ = new QLabel(side);
   relatedRow->addWidget(relatedButton);
   relatedRow->addWidget(relatedCount_);
@@ -99,16 +101,47 @@ void VideoWindows::buildWindow() {
   layout->addWidget(list_, 3);
   layout->addLayout(relatedRow);
   layout->addWidget(related_, 2);
-  popup_->setSidePanel(side, kSidePanelWidth);
+  connect(relatedButton, &QAbstractButton::clicked, this, [this] {
+    const PlayItem* base = current_;
+    if (!base && list_->currentItem()) base = static_cast<PlayItem*>(list_->currentItem()->data(Qt::UserRole).value<void*>());
+    if (base) showRelated(base->artistId_);
+  });
+  return side;
+}
+
+void VideoWindows::buildWindow() {
+  popup_ = new ui::video::VideoPopupWnd(nullptr);
+  popup_->resize(780 + kSidePanelWidth, 498);
+  popup_->setAttachable(dock_ != nullptr);
+  view_ = new ui::video::ZemyoMusicVideoView(popup_);
+  side_ = buildSidePanel();
+  // At home in the main window's video area when there is one.
+  docked_ = dock_ != nullptr;
+  if (docked_) {
+    dock_->takeView(view_);
+    dock_->setSidePanel(side_, kSidePanelWidth);
+  } else {
+    popup_->takeView(view_);
+    popup_->setSidePanel(side_, kSidePanelWidth);
+  }
+  connect(view_, &ui::video::ZemyoMusicVideoView::detachClicked, this, &VideoWindows::detach);
+  connect(popup_, &ui::video::VideoPopupWnd::attachClicked, this, &VideoWindows::attach);
+  // Back from full screen the view is placed again in whichever window holds it.
+  connect(view_, &ui::video::ZemyoMusicVideoView::fullScreenChanged, this, [this](bool on) {
+    if (on) return;
+    if (docked_ && dock_) dock_->relayout();
+    else if (popup_) popup_->relayout();
+  });
+  // The compact modes have no video area: a docked video that is playing goes on in the
+  // detached window.
+  connect(&window_, &CZemyoMusicDlg::modeChanged, this, [this](int mode) {
+    if (mode != CZemyoMusicDlg::Normal && docked_ && window_.videoAreaShown() && media::DShowPlayer::instance().opened())
+      detach();
+  });
 
   connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* row) {
     auto* item = static_cast<PlayItem*>(row->data(Qt::UserRole).value<void*>());
     if (item) playVideo(item);
-  });
-  connect(relatedButton, &QPushButton::clicked, this, [this] {
-    const PlayItem* base = current_;
-    if (!base && list_->currentItem()) base = static_cast<PlayItem*>(list_->currentItem()->data(Qt::UserRole).value<void*>());
-    if (base) showRelated(base->artistId_);
   });
   connect(related_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* row) {
     platform::postMessage(hwnd_, UM_RELATED_ADD, 0, row->data(Qt::UserRole).toInt());
@@ -219,8 +252,7 @@ void VideoWindows::addFromWeb(const std::string& ids, bool play) {
   }
   CppSQLite3DB::instance().updateVideoItemOrderInDB();
   refreshList();
-  if (!popup_->isVisible()) popup_->show();
-  popup_->raise();
+  showVideo();
   if (play && first) playVideo(first);
 }
 
@@ -317,8 +349,7 @@ bool VideoWindows::playVideo(PlayItem* item) {
                      (item->artist_.empty() ? QStringLiteral("아티스트 정보가 없습니다.") : QString::fromStdString(item->artist_)));
   view_->setStatus(QStringLiteral("영상을 불러오는 중입니다."));
   view_->picture()->reset();
-  if (!popup_->isVisible()) popup_->show();
-  popup_->raise();
+  showVideo();
   auto& volume = audio::AudioVolume::instance();
   player.setVolume(volume.volume(), volume.muted());
   player.setVideoSink(view_->picture());
@@ -345,6 +376,63 @@ void VideoWindows::stopVideo() {
     if (view_->fullScreen()) view_->toggleFullScreen();
   }
   if (popup_) popup_->hide();
+  // The catalogue comes back in the video area's place.
+  window_.showVideoArea(false);
+}
+
+void VideoWindows::showVideo() {
+  if (docked_ && window_.mode() == CZemyoMusicDlg::Normal) {
+    window_.showVideoArea(true);
+    return;
+  }
+  if (docked_) {
+    detach();
+    return;
+  }
+  if (!popup_->isVisible()) {
+    placePopup();
+    popup_->show();
+  }
+  popup_->raise();
+}
+
+void VideoWindows::placePopup() {
+  // The work area's top left corner, a little inside.
+  QScreen* screen = window_.screen() ? window_.screen() : QGuiApplication::primaryScreen();
+  if (screen) popup_->move(screen->availableGeometry().topLeft() + QPoint(20, 20));
+}
+
+void VideoWindows::detach() {
+  if (!docked_ || !view_) return;
+  if (view_->fullScreen()) view_->toggleFullScreen();
+  dock_->releaseView();
+  popup_->takeView(view_);
+  popup_->setSidePanel(side_, kSidePanelWidth);
+  docked_ = false;
+  window_.showVideoArea(false);
+  if (!popup_->isVisible()) {
+    placePopup();
+    popup_->show();
+  }
+  popup_->raise();
+  popup_->activateWindow();
+}
+
+void VideoWindows::attach() {
+  if (docked_ || !dock_ || !view_) return;
+  vexil::log("VideoPopupWnd::OnCommand %d %d", static_cast<int>(ui::video::VideoPopupWnd::Attach), 0);
+  if (view_->fullScreen()) view_->toggleFullScreen();
+  popup_->releaseView();
+  popup_->hide();
+  dock_->takeView(view_);
+  dock_->setSidePanel(side_, kSidePanelWidth);
+  docked_ = true;
+  // The video area lives in the normal mode: a compact window opens up to take the video back.
+  if (window_.mode() != CZemyoMusicDlg::Normal) window_.setMode(CZemyoMusicDlg::Normal);
+  window_.showVideoArea(true);
+  window_.show();
+  window_.raise();
+  window_.activateWindow();
 }
 
 void VideoWindows::playPauseToggle() {
@@ -472,18 +560,29 @@ platform::LRESULT VideoWindows::handleMessage(std::uint32_t msg, platform::WPARA
 
 void attachVideoWindows(PlayerSlots& seams, platform::MessageLoop& loop, std::function<CZemyoMusicDlg*()> window) {
   // Made on first use, gone with the process's last window: the seams hold the one instance.
-  auto holder = std::make_shared<std::unique_ptr<VideoWindows>>();
+  // The window's video area is made with the window (before the engine the video side needs),
+  // and handed to the video side when that is made.
+  struct Seam {
+    std::unique_ptr<VideoWindows> windows;
+    QPointer<ui::video::ZemyoMusicVideoWnd> dock;
+  };
+  auto holder = std::make_shared<Seam>();
+  seams.makeVideoView = [holder](QWidget* parent) -> QWidget* {
+    auto* dock = new ui::video::ZemyoMusicVideoWnd(parent);
+    holder->dock = dock;
+    return dock;
+  };
   auto get = [holder, &loop, window]() -> VideoWindows* {
     CZemyoMusicDlg* w = window();
     if (!w) return nullptr;
-    if (!*holder) *holder = std::make_unique<VideoWindows>(*w, loop);
-    return holder->get();
+    if (!holder->windows) holder->windows = std::make_unique<VideoWindows>(*w, loop, holder->dock.data());
+    return holder->windows.get();
   };
   seams.addVideos = [get](const std::string& ids, bool play) {
     if (VideoWindows* v = get()) v->addFromWeb(ids, play);
   };
   seams.stopVideo = [holder] {
-    if (*holder) (*holder)->stopVideo();
+    if (holder->windows) holder->windows->stopVideo();
   };
 }
 

@@ -39,7 +39,8 @@ inline constexpr std::uint32_t UM_RELATED_ADD = 0x479;
 class VideoWindows : public QObject, public platform::MessageHandler {
   Q_OBJECT
 public:
-  VideoWindows(CZemyoMusicDlg& window, platform::MessageLoop& loop);
+  // `dock`: the main window's video area (null: the video shows only in the detached window).
+  VideoWindows(CZemyoMusicDlg& window, platform::MessageLoop& loop, ui::video::ZemyoMusicVideoWnd* dock = nullptr);
   ~VideoWindows() override;
 
   // Page codes "39" (play) and "202" (add): the videos go into the video list.
@@ -49,7 +50,14 @@ public:
   // The video stops and its window hides (a song starts, the player quits).
   void stopVideo();
 
+  // The view (picture, title and control bar) lives in the main window's video area (docked) or
+  // in the detached window; it moves between them and the video plays on.
+  void detach();
+  void attach();
+  bool docked() const { return docked_; }
+
   ui::video::VideoPopupWnd* window() const { return popup_; }
+  ui::video::ZemyoMusicVideoWnd* dock() const { return dock_; }
   ui::video::ZemyoMusicVideoView* view() const { return view_; }
   QListWidget* list() const { return list_; }
   QListWidget* relatedList() const { return related_; }
@@ -60,6 +68,10 @@ public:
 
 private:
   void buildWindow();
+  QWidget* buildSidePanel();
+  // Shows the view where it lives now (the compact modes have no video area: it detaches).
+  void showVideo();
+  void placePopup();
   void refreshList();
   void refreshRelatedCount();
   void playPauseToggle();
@@ -73,7 +85,11 @@ private:
   platform::WindowHandle hwnd_ = 0;
   std::unique_ptr<core::NotifierReportSink> reports_;
   QPointer<ui::video::VideoPopupWnd> popup_;
-  ui::video::ZemyoMusicVideoView* view_ = nullptr;
+  QPointer<ui::video::ZemyoMusicVideoWnd> dock_;  // a child of the main window
+  // In the dock (a child of the main window, gone with it) or in the popup.
+  QPointer<ui::video::ZemyoMusicVideoView> view_;
+  QWidget* side_ = nullptr;  // the video list beside the picture; moves with the view
+  bool docked_ = false;
   QListWidget* list_ = nullptr;
   QListWidget* related_ = nullptr;
   QLabel* relatedCount_ = nullptr;
@@ -83,8 +99,8 @@ private:
   bool endHandled_ = false;
 };
 
-// Fills the seams: the pages' videos go to the video windows (made on first use); the window's
-// stopVideo stops them. `window` names the running main window (null while there is none).
+// Fills the seams: the window's video area (makeVideoView), the pages' videos go to the video
+// windows (made on first use); the window's stopVideo stops them. `window` names the running main window (null while there is none).
 void attachVideoWindows(PlayerSlots& seams, platform::MessageLoop& loop, std::function<CZemyoMusicDlg*()> window);
 
 }  // namespace player

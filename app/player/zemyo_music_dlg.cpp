@@ -214,6 +214,13 @@ void CZemyoMusicDlg::buildLayout() {
   if (!webArea_) webArea_ = placeholder(body_, QStringLiteral("음악 서비스 화면이 이 자리에 표시됩니다."));
   webArea_->setAccessibleName(QStringLiteral("음악 서비스 화면"));
   h->addWidget(webArea_, 1);
+  // The video area takes the catalogue's place while a video is docked (hidden until then).
+  videoArea_ = slots_.makeVideoView ? slots_.makeVideoView(body_) : nullptr;
+  if (videoArea_) {
+    videoArea_->setAccessibleName(QStringLiteral("뮤직비디오 화면"));
+    videoArea_->hide();
+    h->addWidget(videoArea_, 1);
+  }
 
   side_ = new QWidget(body_);
   side_->setFixedWidth(360);
@@ -325,6 +332,19 @@ void CZemyoMusicDlg::setMode(int mode) {
   if (mode_ != Normal) maximised_ = false;
   Global::instance().lastMode_ = mode_;
   applyModeGeometry();
+  emit modeChanged(mode_);
+}
+
+void CZemyoMusicDlg::showVideoArea(bool on) {
+  if (!videoArea_) return;
+  videoShown_ = on;
+  showAreasOfMode();
+}
+
+void CZemyoMusicDlg::showAreasOfMode() {
+  const bool compact = mode_ != Normal;
+  webArea_->setVisible(!compact && !(videoShown_ && videoArea_));
+  if (videoArea_) videoArea_->setVisible(!compact && videoShown_);
 }
 
 void CZemyoMusicDlg::rememberGeometry() {
@@ -336,7 +356,7 @@ void CZemyoMusicDlg::rememberGeometry() {
 void CZemyoMusicDlg::applyModeGeometry() {
   const bool compact = mode_ != Normal;
   title_->setCompact(compact);
-  webArea_->setVisible(!compact);
+  showAreasOfMode();
   listArea_->setVisible(mode_ != Mini);
   compactToggle_->setVisible(compact);
   if (auto* b = qobject_cast<ui::SkinButton*>(compactToggle_)) {

@@ -90,6 +90,11 @@ public:
   // Settings the window reads live were confirmed in the settings dialog.
   void settingsChanged();
   QWidget* lyricsView() const { return lyricsArea_; }
+  // The video area (the slots' video view) in the catalogue's place: shown while a video is
+  // docked in the normal mode, the catalogue comes back when it hides. Null without the slot.
+  QWidget* videoArea() const { return videoArea_; }
+  void showVideoArea(bool on);
+  bool videoAreaShown() const { return videoShown_; }
   // A dialog's handler in the monitor channel's ring of recent actions.
   void recordAction(const std::string& operation, const std::string& detail);
 
@@ -101,6 +106,8 @@ signals:
   void positionReported(int seconds, int length);
   void lyricsArrived(PlayItem* item);
   void playbackStopped();
+  // The window changed its mode (the compact modes have no room for the video area).
+  void modeChanged(int mode);
 
 public:
   // ---- What tests and the tray look at ----
@@ -171,6 +178,8 @@ private:
   void buildLayout();
   void placeAtStart();
   void applyModeGeometry();
+  // The catalogue or the video area in the normal mode, neither in the compact modes.
+  void showAreasOfMode();
   void rememberGeometry();
   void startMonitor();
   void startEngine();
@@ -235,6 +244,8 @@ private:
   player::TitleBar* title_ = nullptr;
   QWidget* body_ = nullptr;
   QWidget* webArea_ = nullptr;
+  QWidget* videoArea_ = nullptr;
+  bool videoShown_ = false;  // the video area is wanted in the catalogue's place
   QWidget* side_ = nullptr;
   player::PlayerColumn* column_ = nullptr;
   QWidget* listArea_ = nullptr;

@@ -87,6 +87,17 @@ void OutputDevice::channelPaused() {
   }
 }
 
+void OutputDevice::channelPlaying() {
+  {
+    std::lock_guard lock(mutex_);
+    if (held_ && started_) {
+      held_ = false;
+      output_->hold(false);
+    }
+  }
+  cv_.notify_all();
+}
+
 void OutputDevice::flush() { output_->flush(); }
 
 void OutputDevice::updateVolumeOwner() {

@@ -36,6 +36,9 @@ public:
   // A channel stopped playing (pause): when nothing else plays, the output holds at once, keeping its
   // queue for the resume.
   void channelPaused();
+  // A channel plays (again): a held output lets go at once. The mixer cannot do it itself when it
+  // sits in a write waiting for room, which a held stream never makes.
+  void channelPlaying();
   // A channel moved its position: what is queued belongs to the old one.
   void flush();
   // The channel's volume changed; the output applies it itself when the channel is alone on it.

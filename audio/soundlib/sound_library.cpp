@@ -477,7 +477,7 @@ bool SoundLibrary::channelPlay(Handle h, bool restart) {
   if (!out->started()) return fail(kErrorStart);
   if (restart) c->seek(0);
   c->setState(ChannelState::Playing);
-  out->wake();
+  out->channelPlaying();
   setError(kOk);
   return true;
 }

@@ -85,7 +85,10 @@ void ZemyoMusicVideoController::resizeEvent(QResizeEvent*) {
   // Times at the left, the transport in the middle, modes and sound at the right.
   elapsed_->setGeometry(12, 26, 44, 28);
   total_->setGeometry(60, 26, 52, 28);
-  const int centre = w / 2;
+  // The transport sits in the middle of what the times and the right group leave free, so a
+  // narrow bar (the docked area) never puts one button over another.
+  const int leftEnd = 116, rightStart = w - 196;
+  const int centre = rightStart - leftEnd >= 110 ? (leftEnd + rightStart) / 2 : w / 2;
   previous_->move(centre - 52, 24);
   play_->move(centre - 15, 24);
   next_->move(centre + 22, 24);
@@ -267,6 +270,50 @@ void ZemyoMusicVideoView::keyPressEvent(QKeyEvent* event) {
 }
 
 // ---------------------------------------------------------------------------------------------
+void HeldView::take(QWidget* owner, ZemyoMusicVideoView* view, bool popupMode) {
+  view_ = view;
+  if (!view) return;
+  view->setParent(owner);
+  view->setPopupMode(popupMode);
+  view->show();
+}
+
+void HeldView::setSide(QWidget* owner, QWidget* panel, int width) {
+  side_ = panel;
+  sideWidth_ = panel ? width : 0;
+  if (!panel) return;
+  panel->setParent(owner);
+  panel->show();
+}
+
+void HeldView::place(const QRect& area) const {
+  const int pictureWidth = std::max(0, area.width() - sideWidth_);
+  if (view_ && !view_->fullScreen()) view_->setGeometry(area.x(), area.y(), pictureWidth, area.height());
+  if (side_) side_->setGeometry(area.x() + pictureWidth, area.y(), sideWidth_, area.height());
+}
+
+ZemyoMusicVideoWnd::ZemyoMusicVideoWnd(QWidget* parent) : QWidget(parent) {
+  paintBackground(this, Qt::black);
+  setObjectName("videoArea");
+}
+
+void ZemyoMusicVideoWnd::takeView(ZemyoMusicVideoView* view) {
+  held_.take(this, view, false);
+  relayout();
+}
+
+void ZemyoMusicVideoWnd::releaseView() { held_.release(); }
+
+void ZemyoMusicVideoWnd::setSidePanel(QWidget* panel, int width) {
+  held_.setSide(this, panel, width);
+  relayout();
+}
+
+void ZemyoMusicVideoWnd::relayout() { held_.place(rect()); }
+
+void ZemyoMusicVideoWnd::resizeEvent(QResizeEvent*) { relayout(); }
+
+// ---------------------------------------------------------------------------------------------
 namespace {
 constexpr int kCaptionBand = 32;
 const QColor kPopupBand(113, 114, 121);
@@ -295,33 +342,43 @@ VideoPopupWnd::VideoPopupWnd(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
   minimise_ = small(Glyph::Minimise, QStringLiteral("최소화"), Minimise);
   attach_ = small(Glyph::Compact, QStringLiteral("결합하기"), Attach);
   fullScreen_ = small(Glyph::Expand, QStringLiteral("전체화면"), FullScreen);
-  // The view lives only in this window here: attaching back has no place to go yet.
+  // Shown once the owner says there is an area to attach back to.
   attach_->hide();
   close_ = small(Glyph::Close, QStringLiteral("닫기"), Close);
   connect(minimise_, &QAbstractButton::clicked, this, &QWidget::showMinimized);
   connect(attach_, &QAbstractButton::clicked, this, &VideoPopupWnd::attachClicked);
   connect(fullScreen_, &QAbstractButton::clicked, this, [this] {
-    if (view_) view_->toggleFullScreen();
+    if (auto* v = held_.view()) v->toggleFullScreen();
   });
   connect(close_, &QAbstractButton::clicked, this, [this] {
-    if (view_ && view_->fullScreen()) view_->toggleFullScreen();
+    if (auto* v = held_.view(); v && v->fullScreen()) v->toggleFullScreen();
     emit closeClicked();
   });
 }
 
 void VideoPopupWnd::takeView(ZemyoMusicVideoView* view) {
-  view_ = view;
-  if (!view) return;
-  view->setParent(this);
-  view->setPopupMode(true);
-  view->show();
+  held_.take(this, view, true);
   resizeEvent(nullptr);
 }
 
+void VideoPopupWnd::releaseView() { held_.release(); }
+
 void VideoPopupWnd::setSidePanel(QWidget* panel, int width) {
-  side_ = panel;
-  sideWidth_ = panel ? width : 0;
-  if (panel) panel->setParent(this);
+  held_.setSide(this, panel, width);
+  resizeEvent(nullptr);
+}
+
+SkinButton* VideoPopupWnd::button(Button id) const {
+  switch (id) {
+    case Minimise: return minimise_;
+    case Attach: return attach_;
+    case FullScreen: return fullScreen_;
+    default: return close_;
+  }
+}
+
+void VideoPopupWnd::setAttachable(bool on) {
+  attach_->setVisible(on);
   resizeEvent(nullptr);
 }
 
@@ -339,9 +396,7 @@ void VideoPopupWnd::resizeEvent(QResizeEvent*) {
     x -= 22;
     b->move(x, 6);
   }
-  const int pictureWidth = std::max(0, w - sideWidth_);
-  if (view_ && !view_->fullScreen()) view_->setGeometry(0, kCaptionBand, pictureWidth, height() - kCaptionBand);
-  if (side_) side_->setGeometry(pictureWidth, kCaptionBand, sideWidth_, height() - kCaptionBand);
+  held_.place(QRect(0, kCaptionBand, w, std::max(0, height() - kCaptionBand)));
 }
 
 void VideoPopupWnd::closeEvent(QCloseEvent* event) {

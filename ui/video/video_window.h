@@ -102,6 +102,49 @@ private:
   QRect geometryBeforeFullScreen_;
 };
 
+// The view and the panel beside it as the window that has them now holds them (the main
+// window's video area or the detached window): taking them reparents the same widgets.
+class HeldView {
+public:
+  void take(QWidget* owner, ZemyoMusicVideoView* view, bool popupMode);
+  void setSide(QWidget* owner, QWidget* panel, int width);
+  void release() { *this = HeldView(); }
+  ZemyoMusicVideoView* view() const { return view_; }
+  QWidget* side() const { return side_; }
+  // The view at the left of `area` (unless it is full screen) and the panel at its right.
+  void place(const QRect& area) const;
+
+private:
+  ZemyoMusicVideoView* view_ = nullptr;
+  QWidget* side_ = nullptr;
+  int sideWidth_ = 0;
+};
+
+// The video area of the main window: holds the view (with the video list beside it) while the
+// video is docked there; the same view moves into VideoPopupWnd when detached, so playback goes
+// on with the same picture. No layout: the view leaves for full screen and comes back, and is
+// placed by hand each time (relayout).
+class ZemyoMusicVideoWnd : public QWidget {
+  Q_OBJECT
+public:
+  explicit ZemyoMusicVideoWnd(QWidget* parent = nullptr);
+  void takeView(ZemyoMusicVideoView* view);
+  // The view (and side panel) left for the detached window: they are no longer this area's.
+  void releaseView();
+  // A panel beside the picture (the video list), `width` pixels wide at the right.
+  void setSidePanel(QWidget* panel, int width);
+  ZemyoMusicVideoView* view() const { return held_.view(); }
+  QWidget* sidePanel() const { return held_.side(); }
+  // Places the view and the panel again (after full screen gave the view back).
+  void relayout();
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  HeldView held_;
+};
+
 // The detached window "제묘뮤직": takes the view as its content; minimise, attach back, full
 // screen and close in its own title band.
 class VideoPopupWnd : public QWidget {
@@ -110,9 +153,16 @@ public:
   enum Button { Minimise = 10001, Attach = 10002, FullScreen = 10003, Close = 10004 };
   explicit VideoPopupWnd(QWidget* parent = nullptr);
   void takeView(ZemyoMusicVideoView* view);
+  void releaseView();
   // A panel beside the picture (the video list), `width` pixels wide at the right.
   void setSidePanel(QWidget* panel, int width);
-  ZemyoMusicVideoView* view() const { return view_; }
+  ZemyoMusicVideoView* view() const { return held_.view(); }
+  QWidget* sidePanel() const { return held_.side(); }
+  // Places the view and the panel again (after full screen gave the view back).
+  void relayout() { resizeEvent(nullptr); }
+  // The attach-back button shows only where there is an area to go back to.
+  void setAttachable(bool on);
+  ui::SkinButton* button(Button id) const;
   void setCaption(const QString& text);
   QString caption() const { return caption_->text(); }
 
@@ -129,9 +179,7 @@ protected:
 private:
   QLabel* caption_;
   ui::SkinButton *minimise_, *attach_, *fullScreen_, *close_;
-  ZemyoMusicVideoView* view_ = nullptr;
-  QWidget* side_ = nullptr;
-  int sideWidth_ = 0;
+  HeldView held_;
   QPoint dragFrom_;
 };
 

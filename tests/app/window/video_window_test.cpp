@@ -7,6 +7,8 @@
 #include <QTest>
 
 #include "app/player/video_windows.h"
+#include "ui/video/video_window.h"
+#include "ui/widgets/skin_button.h"
 #include "media/videoplayer/dshow_player.h"
 #include "store/cppsqlite3_db.h"
 #include "app/window/window_fixture.h"
@@ -21,7 +23,88 @@ protected:
     player::attachVideoWindows(seams, loop, [this] { return window.get(); });
     openWith(seams);
   }
+  int logCount(const std::string& s) const {
+    const std::string all = logText();
+    int n = 0;
+    for (auto at = all.find(s); at != std::string::npos; at = all.find(s, at + 1)) ++n;
+    return n;
+  }
+  // The same pipeline goes on drawing: its picture count grows past `from` (a new pipeline would
+  // count from 0 again).
+  static bool keepsDrawing(int from) {
+    return waitFor([&] { return media::DShowPlayer::instance().framesRendered() >= from + 5; }, 8000);
+  }
 };
+
+TEST_F(VideoWindowTest, AVideoPlaysDockedDetachesAndAttachesBackWithoutARestart) {
+  open();
+  signIn();
+  ASSERT_NE(window->videoArea(), nullptr) << "the window places the video area from its slot";
+  window->addVideosFromWeb("49000001", true);
+  media::DShowPlayer& player = media::DShowPlayer::instance();
+  ASSERT_TRUE(player.opened()) << logText();
+  auto* dock = qobject_cast<ui::video::ZemyoMusicVideoWnd*>(window->videoArea());
+  ASSERT_NE(dock, nullptr);
+  ui::video::ZemyoMusicVideoView* view = dock->view();
+  ASSERT_NE(view, nullptr) << "the video starts docked in the main window";
+  EXPECT_TRUE(window->videoAreaShown());
+  EXPECT_TRUE(dock->isVisible());
+  EXPECT_TRUE(view->isVisibleTo(window.get()));
+  EXPECT_FALSE(view->popupMode());
+  ASSERT_TRUE(keepsDrawing(0)) << logText();
+  EXPECT_TRUE(waitFor([&] { return view->picture()->framesPainted() > 0; }, 5000)) << "pictures reach the docked view";
+  // The video is four seconds long: each move is checked while it plays, then it waits paused.
+  auto* playPause = view->controller()->button(ui::video::ZemyoMusicVideoController::PlayPause);
+  auto togglePlay = [&] { QTest::mouseClick(playPause, Qt::LeftButton); };
+
+  // Detach while playing: the same view moves into the detached window and the video plays on.
+  QTest::mouseClick(view->button(ui::video::ZemyoMusicVideoView::Detach), Qt::LeftButton);
+  auto* popup = qobject_cast<ui::video::VideoPopupWnd*>(view->window());
+  ASSERT_NE(popup, nullptr) << "the view lives in the detached window";
+  EXPECT_TRUE(popup->isVisible());
+  EXPECT_TRUE(view->popupMode());
+  EXPECT_EQ(dock->view(), nullptr);
+  EXPECT_FALSE(window->videoAreaShown());
+  EXPECT_FALSE(dock->isVisible()) << "the catalogue is back in the main window";
+  const int painted = view->picture()->framesPainted();
+  ASSERT_TRUE(keepsDrawing(player.framesRendered())) << logText();
+  EXPECT_TRUE(waitFor([&] { return view->picture()->framesPainted() > painted; }, 5000));
+  togglePlay();
+  EXPECT_TRUE(player.paused());
+  ASSERT_TRUE(popup->button(ui::video::VideoPopupWnd::Attach)->isVisible());
+
+  // Attach back: the view returns to the main window's video area, still the same playback.
+  QTest::mouseClick(popup->button(ui::video::VideoPopupWnd::Attach), Qt::LeftButton);
+  EXPECT_EQ(dock->view(), view);
+  EXPECT_EQ(view->window(), window.get());
+  EXPECT_FALSE(popup->isVisible());
+  EXPECT_TRUE(window->videoAreaShown());
+  EXPECT_TRUE(dock->isVisible());
+  EXPECT_FALSE(view->popupMode());
+  togglePlay();
+  EXPECT_FALSE(player.paused());
+  ASSERT_TRUE(keepsDrawing(player.framesRendered())) << logText();
+  EXPECT_TRUE(player.opened());
+
+  // The compact modes have no video area: the playing video goes on in the detached window.
+  window->setMode(CZemyoMusicDlg::Mini);
+  EXPECT_EQ(view->window(), popup);
+  EXPECT_TRUE(popup->isVisible());
+  ASSERT_TRUE(keepsDrawing(player.framesRendered())) << logText();
+  togglePlay();
+  // Attaching back from there opens the window up to the normal mode.
+  QTest::mouseClick(popup->button(ui::video::VideoPopupWnd::Attach), Qt::LeftButton);
+  EXPECT_EQ(window->mode(), CZemyoMusicDlg::Normal);
+  EXPECT_TRUE(dock->isVisible());
+  EXPECT_EQ(dock->view(), view);
+  EXPECT_EQ(logCount("DShowPlayer::Start Play success = 1"), 2) << "the first start and one resume, never a restart";
+
+  // Close on the docked view: the video stops and the catalogue comes back.
+  QTest::mouseClick(view->button(ui::video::ZemyoMusicVideoView::Close), Qt::LeftButton);
+  EXPECT_FALSE(player.opened());
+  EXPECT_FALSE(window->videoAreaShown());
+  EXPECT_FALSE(dock->isVisible());
+}
 
 TEST_F(VideoWindowTest, APageVideoPlaysInTheVideoWindowWithItsReports) {
   open();

@@ -97,6 +97,33 @@ TEST(PulseOutputTest, PlaysInRealTimeAndMovesToAnotherSink) {
   EXPECT_GE(lib.channelBytes2Seconds(h, lib.channelGetPosition(h)), 1.4);
 }
 
+// A pause holds the server stream while the mixer may be waiting for room in it (room a held
+// stream never makes): the resume must let the stream go itself, or nothing plays again.
+TEST(PulseOutputTest, PlayingResumesAfterAPause) {
+  testsupport::PulseDaemon pulse({"first"});
+  ASSERT_TRUE(pulse.ready());
+  testsupport::TempDir dir;
+  ASSERT_TRUE(testsupport::makeTone(dir.file("tone.wav"), 4.0));
+  SoundLibrary lib(OutputConfig::pulse(pulse.server()));
+  ASSERT_TRUE(lib.init(1, 44100, 0, 0));
+  Handle h = lib.streamCreateFile(dir.file("tone.wav"), 0, 0, 0);
+  ASSERT_NE(h, 0u);
+  ASSERT_TRUE(lib.channelPlay(h, false));
+  auto seconds = [&] { return lib.channelBytes2Seconds(h, lib.channelGetPosition(h)); };
+  for (int round = 0; round < 3; ++round) {
+    const double before = seconds();
+    ASSERT_TRUE(waitFor([&] { return seconds() > before + 0.2; })) << "round " << round << " plays on";
+    ASSERT_TRUE(lib.channelPause(h));
+    std::this_thread::sleep_for(200ms);
+    const double paused = seconds();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_NEAR(seconds(), paused, 0.05) << "held while paused";
+    ASSERT_TRUE(lib.channelPlay(h, false));
+  }
+  const double resumed = seconds();
+  EXPECT_TRUE(waitFor([&] { return seconds() > resumed + 0.2; })) << "plays after the last resume";
+}
+
 // The sound-server monitor says "connection lost" when the server goes, not when we quit.
 TEST(PulseOutputTest, ConnectionLostIsLoggedWhenTheServerGoesNotOnQuit) {
   testsupport::TempDir dir;
