@@ -92,7 +92,14 @@ void prepareWebEngine() {
   // Every page shares one renderer: the player shows one service, and each extra renderer costs
   // tens of megabytes.
   add("--renderer-process-limit=1");
-  if (!hasGpu()) add("--disable-gpu");
+  if (!hasGpu()) {
+    add("--disable-gpu");
+    // Without a GPU the view's pictures are composed by Qt Quick's software renderer, not by an
+    // emulated OpenGL: the emulation's start delays the window by a quarter of a second, and once a
+    // view is in the window every repaint of any control (the progress bar while a song plays)
+    // recomposes the whole window through it. A setting of the user's own wins.
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+  }
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }
 
