@@ -353,22 +353,32 @@ bool VideoWindows::playVideo(PlayItem* item) {
   auto& volume = audio::AudioVolume::instance();
   player.setVolume(volume.volume(), volume.muted());
   player.setVideoSink(view_->picture());
-  if (!player.open(item)) {
-    view_->setStatus({});
-    window_.showMessage(kVideoLoadError);
-    return false;
-  }
+  // The stream's head may take seconds (or never come): the window goes on meanwhile, and the
+  // answer comes as UM_VIDEO_OPENED (openFinished).
+  guestPlay_ = !member;
+  openAttempt_ = player.beginOpen(item);
+  return true;
+}
+
+void VideoWindows::openFinished(std::uint32_t attempt) {
+  media::DShowPlayer& player = media::DShowPlayer::instance();
+  const auto result = player.finishOpen(attempt);
+  if (result == media::DShowPlayer::OpenResult::Stale || attempt != openAttempt_) return;
   view_->setStatus({});
+  if (result == media::DShowPlayer::OpenResult::Failed) {
+    window_.showMessage(kVideoLoadError);
+    return;
+  }
   player.start();
   view_->controller()->setPlaying(true);
   view_->controller()->setTimes(0, player.duration());
   refreshList();
-  if (!member) window_.post(core::UM_NOTICE, core::kNoticeSignIn, 0);
-  return true;
+  if (guestPlay_) window_.post(core::UM_NOTICE, core::kNoticeSignIn, 0);
 }
 
 void VideoWindows::stopVideo() {
   media::DShowPlayer::instance().close();
+  if (view_) view_->setStatus({});
   current_ = nullptr;
   if (view_) {
     view_->controller()->setPlaying(false);
@@ -437,6 +447,7 @@ void VideoWindows::attach() {
 
 void VideoWindows::playPauseToggle() {
   media::DShowPlayer& player = media::DShowPlayer::instance();
+  if (player.opening()) return;  // the video is on its way: it plays when it opened
   if (!player.opened() || player.ended()) {
     // Nothing open, or the video ended: the current video starts again from its stream information.
     PlayItem* item = current_;
@@ -534,6 +545,7 @@ platform::LRESULT VideoWindows::handleMessage(std::uint32_t msg, platform::WPARA
       }
       return 0;
     }
+    case media::UM_VIDEO_OPENED: openFinished(static_cast<std::uint32_t>(wParam)); return 0;
     case media::UM_VIDEO_PROGRESS: view_->controller()->setDownloaded(static_cast<int>(wParam)); return 0;
     case media::UM_VIDEO_LOAD_ERROR:
       stopVideo();

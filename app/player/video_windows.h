@@ -45,7 +45,8 @@ public:
 
   // Page codes "39" (play) and "202" (add): the videos go into the video list.
   void addFromWeb(const std::string& ids, bool play);
-  // The video-open step for one video of the list.
+  // The video-open step for one video of the list: the stream information and its decisions,
+  // then the player opens it off this thread (true: the open began; it plays when it opened).
   bool playVideo(PlayItem* item);
   // The video stops and its window hides (a song starts, the player quits).
   void stopVideo();
@@ -77,6 +78,7 @@ private:
   void playPauseToggle();
   void next(bool forward, bool wrap);
   void onEnded();
+  void openFinished(std::uint32_t attempt);
   void takeRelated(std::vector<net::api::ArtistVideo> videos);
   PlayItem* addRow(const net::api::VideoRow& row);
 
@@ -97,6 +99,8 @@ private:
   std::jthread relatedWorker_;
   PlayItem* current_ = nullptr;
   bool endHandled_ = false;
+  std::uint32_t openAttempt_ = 0;  // the player's open this side waits for
+  bool guestPlay_ = false;         // that open is a guest's (the sign-in notice follows it)
 };
 
 // Fills the seams: the window's video area (makeVideoView), the pages' videos go to the video

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include "app/player/video_windows.h"
 #include "ui/video/video_window.h"
 #include "ui/widgets/skin_button.h"
 #include "media/videoplayer/dshow_player.h"
+#include "service/fault_plan.h"
 #include "store/cppsqlite3_db.h"
 #include "app/window/window_fixture.h"
 
@@ -42,7 +45,7 @@ TEST_F(VideoWindowTest, AVideoPlaysDockedDetachesAndAttachesBackWithoutARestart)
   ASSERT_NE(window->videoArea(), nullptr) << "the window places the video area from its slot";
   window->addVideosFromWeb("49000001", true);
   media::DShowPlayer& player = media::DShowPlayer::instance();
-  ASSERT_TRUE(player.opened()) << logText();
+  ASSERT_TRUE(waitFor([&] { return player.opened(); }, 20000)) << logText();
   auto* dock = qobject_cast<ui::video::ZemyoMusicVideoWnd*>(window->videoArea());
   ASSERT_NE(dock, nullptr);
   ui::video::ZemyoMusicVideoView* view = dock->view();
@@ -111,7 +114,7 @@ TEST_F(VideoWindowTest, APageVideoPlaysInTheVideoWindowWithItsReports) {
   signIn();
   window->addVideosFromWeb("49000001", true);
   media::DShowPlayer& player = media::DShowPlayer::instance();
-  ASSERT_TRUE(player.opened()) << logText();
+  ASSERT_TRUE(waitFor([&] { return player.opened(); }, 20000)) << logText();
   ASSERT_EQ(CppSQLite3DB::instance().videoList_.size(), 1u);
   EXPECT_EQ(CppSQLite3DB::instance().videoList_[0]->mediaId_, "49000001");
   EXPECT_TRUE(player.current()->fullPlay_);
@@ -128,6 +131,48 @@ TEST_F(VideoWindowTest, APageVideoPlaysInTheVideoWindowWithItsReports) {
   EXPECT_EQ(paths[2], "/pcplayer/player/jFullStmLog.json");
   window->stopVideo();
   EXPECT_FALSE(player.opened());
+}
+
+// A stream whose server never answers keeps the window free: the open waits on a thread of its
+// own, and closing the video or opening another cancels it at once; a cancelled open never
+// shows its failure.
+TEST_F(VideoWindowTest, AStreamThatDoesNotAnswerNeitherHoldsTheWindowNorOutlivesANewerOpen) {
+  open();
+  signIn();
+  service::FaultPlan stall;
+  stall.stallSeconds = 8;  // longer than one wait for the head
+  stall.times = 2;
+  env.service().faults().setRunWide(stall);
+  media::DShowPlayer& player = media::DShowPlayer::instance();
+  QElapsedTimer t;
+  struct Step {
+    const char* video;
+    bool closeAfter;  // else a newer open follows
+  };
+  for (const Step& step : {Step{"49000003", true}, Step{"49000004", false}}) {
+    t.start();
+    window->addVideosFromWeb(step.video, true);
+    EXPECT_LT(t.elapsed(), 3000) << step.video << ": the call returns while the stream is silent";
+    EXPECT_TRUE(player.opening());
+    // The window goes on: a timer of its thread fires while the open waits.
+    bool ticked = false;
+    QTimer::singleShot(50, [&] { ticked = true; });
+    EXPECT_TRUE(waitFor([&] { return ticked; }, 2000));
+    EXPECT_FALSE(player.opened());
+    t.start();
+    if (step.closeAfter) window->stopVideo();
+    else window->addVideosFromWeb("49000002", true);  // the stall is used up: this one answers
+    EXPECT_LT(t.elapsed(), 3000) << step.video << ": the waiting open is cancelled at once";
+  }
+  ASSERT_TRUE(waitFor([&] { return player.opened(); }, 20000)) << logText();
+  EXPECT_EQ(player.current()->mediaId_, "49000002");
+  EXPECT_TRUE(waitFor([&] { return player.framesRendered() > 0; }, 10000));
+  EXPECT_TRUE(logHas("UrlSourceDownloader::initialize cancelled")) << logText();
+  EXPECT_FALSE(logHas("failed2")) << "no cancelled open tried again\n" << logText();
+  const auto& m = dialogs->messages;
+  EXPECT_EQ(std::find(m.begin(), m.end(), "비디오 탐색 중 에러가 발생하였습니다.\n다시 재생해주시기 바랍니다."), m.end())
+      << "a cancelled open is no failure to tell";
+  window->stopVideo();
 }
 
 TEST_F(VideoWindowTest, AnAdultOnlyVideoAsksAGuestToSignInAndIsNotOpened) {
