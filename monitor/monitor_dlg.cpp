@@ -16,7 +16,8 @@ IgnoreMessages gIgnore;
 
 CZemyoMusicMonitorDlg::CZemyoMusicMonitorDlg(const std::string& logPath, const net::UploadForm& form,
                                              const std::string& dump, UploadManager& manager, QWidget* parent)
-    : SendLogDialog(manager, [&manager, logPath, form, dump] { return manager.upload(logPath, form, dump); }, parent) {
+    : SendLogDialog("CZemyoMusicMonitorDlg", manager,
+                    [&manager, logPath, form, dump] { return manager.upload(logPath, form, dump); }, parent) {
   setWindowTitle(QString::fromUtf8(send_log_texts::kMonitorTitle));
   view()->setHeadline(QString::fromUtf8(send_log_texts::kAbnormalEnd));
   loop_ = std::make_unique<platform::MessageLoop>();

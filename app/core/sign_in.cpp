@@ -127,6 +127,9 @@ bool ZemyoMusicCore::autoLogin() {
   if (r.member.abusingCount) nStreamMusicPlayMax_ = *r.member.abusingCount;
   session_.markSignedIn();
   refreshMonitorSession();
+  // The catalogue pages learn who is signed in only from this call, as after the other two
+  // sign-ins; the window hands it to the page once its first page has loaded.
+  window_.callScript("205", r.dataText);
   return true;
 }
 

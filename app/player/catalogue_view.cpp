@@ -2,33 +2,34 @@
 
 #include <QPointer>
 
+#include "ui/web/catalogue_area.h"
 #include "ui/web/web_view_owner.h"
-#include "ui/web/zemyo_music_web_view.h"
 #include "vexil/log.h"
 
 namespace player {
 
 void attachCatalogueView(PlayerSlots& seams) {
-  // The view is made by the window when it lays itself out and goes with it; the script calls
-  // and the home page find it here, and do nothing once it is gone.
-  auto view = std::make_shared<QPointer<ui::web::ZemyoMusicWebView>>();
-  seams.makeWebView = [view](QWidget* parent) -> QWidget* {
+  // The area is made by the window when it lays itself out and goes with it; it starts the
+  // browser once the window has been painted. The script calls and the home page find it here
+  // (they wait in it until its page is there), and do nothing once it is gone.
+  auto area = std::make_shared<QPointer<ui::web::CatalogueArea>>();
+  seams.makeWebView = [area](QWidget* parent) -> QWidget* {
     auto* owner = parent ? dynamic_cast<ui::web::WebViewOwner*>(parent->window()) : nullptr;
     if (!owner) {
       vexil::log("Web view creation failue");
       return nullptr;
     }
-    *view = new ui::web::ZemyoMusicWebView(*owner, parent);
-    return view->data();
+    *area = new ui::web::CatalogueArea(*owner, parent);
+    return area->data();
   };
-  seams.callScript = [view](const std::string& code, const std::string& data) {
-    if (*view)
-      (*view)->callJavaScript(code, data);
+  seams.callScript = [area](const std::string& code, const std::string& data) {
+    if (*area)
+      (*area)->callJavaScript(code, data);
     else
       vexil::log("callJavaScript %s: no web view", code.c_str());
   };
-  seams.goHome = [view] {
-    if (*view) (*view)->goHome();
+  seams.goHome = [area] {
+    if (*area) (*area)->goHome();
   };
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/player/player_slots.h"
+#include "app/player/startup_update.h"
 #include "app/player/catalogue_view.h"
 #include "app/player/video_windows.h"
 #include "app/player/qt_message_loop.h"
@@ -17,6 +18,7 @@
 #include "app/update/startup_update_check.h"
 #include "app/update/update_signature.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "ui/web/web_engine_setup.h"
 #include "vexil/log.h"
 
@@ -24,18 +26,14 @@
 
 namespace {
 
-// True when the player is to end now because the updater took over.
-bool runUpdateCheck(const StartupState& state) {
+update::StartupCheckInput updateCheckInput(const StartupState& state) {
   update::StartupCheckInput input;
   input.programDir = state.paths.programDir;
   input.playerVersion = state.version;
   input.upgraderVersion = state.upgraderVersion;
   input.noUpdate = state.cmd.noUpdate;
   input.extraKeyFile = update::updateKeyFileSetting(state.paths.iniFile);
-  const auto result = update::runStartupUpdateCheck(input);
-  if (!result.message.empty())
-    QMessageBox::warning(nullptr, QString::fromUtf8(kMainWindowTitle), QString::fromStdString(result.message));
-  return result.endPlayer;
+  return input;
 }
 
 }  // namespace
@@ -75,8 +73,12 @@ int main(int argc, char** argv) {
       }))
     return 1;
   startup.finish();
-  // A required update starts the updater, which restarts the player when it is done.
-  if (runUpdateCheck(startup.state())) return 0;
+  // The service is asked which versions are current while the window is built and shown: a
+  // slow or silent service must not keep the member from the player. The answer is acted on
+  // when it comes (below).
+  player::StartupUpdate updateCheck;
+  updateCheck.start(updateCheckInput(startup.state()));
+  bool updaterTakesOver = false;
 
   QtMessageLoop loop;
   int rc = 0;
@@ -94,13 +96,35 @@ int main(int argc, char** argv) {
     player::fillPlayerSlots(seams, startup.state());
     CZemyoMusicDlg dlg(startup.state(), &loop, seams);
     running = &dlg;
+    QObject::connect(&updateCheck, &player::StartupUpdate::answered, &dlg, [&] {
+      const auto& result = updateCheck.result();
+      if (!result.message.empty()) dlg.showMessage(result.message);
+      if (!result.endPlayer) return;
+      // A required update: the player closes the normal way, and the updater starts once the
+      // window is gone (it restarts the player when it is done).
+      vexil::log("CZemyoMusicApp::InitInstance the updater takes over, the player ends");
+      updaterTakesOver = true;
+      dlg.quit();
+    });
     dlg.OnInitDialog();
     // Started by the desktop's auto-start entry the player still shows its window: a player
     // that starts hidden looks like one that did not start at all.
     dlg.show();
+    vexil::log("CZemyoMusicApp::InitInstance the window is shown");
     if (quitAfterMs >= 0) QTimer::singleShot(quitAfterMs, &dlg, &CZemyoMusicDlg::quit);
     rc = app.exec();
     running = nullptr;
+  }
+  if (updaterTakesOver) {
+    // The lock goes first: the updater may start the player again at once, and that start must
+    // find no player running.
+    instance.mutex->release();
+    const std::string failure = update::startUpdater(updateCheck.takeUpdater());
+    if (!failure.empty()) {
+      QMessageBox::warning(nullptr, QString::fromUtf8(kMainWindowTitle), QString::fromStdString(failure));
+      // The member keeps a player: this one starts again without acting on the update.
+      platform::spawnProcess(platform::executablePath(), {"noupdate"}, paths.programDir);
+    }
   }
   return rc;
 }

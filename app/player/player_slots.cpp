@@ -192,10 +192,7 @@ bool openDialog(SlotState& state, int command, QWidget* parent) {
         window->showMessage(send_log_texts::kNoLogFile);
         return true;
       }
-      CSendLogDlg dlg(log, UploadManager::instance(), parent,
-                      [window](const std::string& operation, const std::string& detail) {
-                        window->recordAction(operation, detail);
-                      });
+      CSendLogDlg dlg(log, UploadManager::instance(), parent);
       runOnce(state, command, dlg);
       return true;
     }

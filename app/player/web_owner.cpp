@@ -15,6 +15,7 @@
 #include "ui/download/download_dlg.h"
 #include "ui/playlist/play_list_model.h"
 #include "ui/playlist/play_list_panel.h"
+#include "ui/web/catalogue_area.h"
 #include "ui/web/page_trust.h"
 #include "ui/web/web_popup.h"
 #include "ui/web/zemyo_music_web_view.h"
@@ -27,6 +28,8 @@ constexpr const char* kNoVideosText = "이 버전에서는 뮤직비디오를 �
 }  // namespace
 
 ui::web::ZemyoMusicWebView* CZemyoMusicDlg::webView() const {
+  // Whoever needs the page before the window's first paint starts the browser now.
+  if (auto* area = qobject_cast<ui::web::CatalogueArea*>(webArea_)) return area->ensureView();
   return qobject_cast<ui::web::ZemyoMusicWebView*>(webArea_);
 }
 
@@ -131,9 +134,14 @@ bool CZemyoMusicDlg::closeWebPopup() {
 }
 
 void CZemyoMusicDlg::releaseWebView() {
-  auto* view = webView();
-  if (!view) return;
+  // The area goes whether or not it has made its view yet: none is made after this.
+  auto* area = qobject_cast<ui::web::CatalogueArea*>(webArea_);
+  auto* view = area ? area->view() : qobject_cast<ui::web::ZemyoMusicWebView*>(webArea_);
+  if (!area && !view) return;
   setWebWaitCursor(false);
   webArea_ = nullptr;
-  delete view;
+  if (area)
+    delete area;
+  else
+    delete view;
 }

@@ -789,7 +789,7 @@ void CZemyoMusicDlg::OnCommand(int number) {
       if (!signedIn()) {
         if (host_) host_->core().openLoginDialog();
       } else if (listModel_->queue().selection().empty()) {
-        showMessage(playqueue::kSelectSongNotice);
+        showNotice(playqueue::kSelectSongNotice);
       } else {
         openAlbumPanel(QCursor::pos());
       }
@@ -965,7 +965,7 @@ void CZemyoMusicDlg::downloadSelected() {
     return;
   }
   const auto selection = listModel_->queue().selection();
-  if (selection.empty()) return showMessage(playqueue::kSelectSongNotice);
+  if (selection.empty()) return showNotice(playqueue::kSelectSongNotice);
   std::string ids;
   std::set<std::string> seen;
   for (PlayItem* item : selection) {
@@ -1184,6 +1184,21 @@ void CZemyoMusicDlg::updateMpris() {
 
 // ---------------------------------------------------------------------------------------------
 // core::WindowSide
+
+void CZemyoMusicDlg::showNotice(const std::string& text) {
+  // A kind per text: pressing the same button again while its notice shows adds no second box.
+  constexpr int kFirstPlayListKind = 2;
+  const char* const shortNotices[] = {playqueue::kNoNextSongNotice,  playqueue::kNoPreviousSongNotice,
+                                      playqueue::kNoNextVideoNotice, playqueue::kNoPreviousVideoNotice,
+                                      playqueue::kSelectSongNotice,  playqueue::kSelectVideoNotice};
+  for (int i = 0; i < int(std::size(shortNotices)); ++i) {
+    if (text == shortNotices[i]) {
+      ::showNotice(kFirstPlayListKind + i, QString::fromStdString(text));
+      return;
+    }
+  }
+  showMessage(text);
+}
 
 void CZemyoMusicDlg::showMessage(const std::string& text) { slots_.dialogs->showMessage(this, text); }
 

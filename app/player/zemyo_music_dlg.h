@@ -146,7 +146,9 @@ public:
   void stopVideo() override;
 
   // ---- playqueue::PlayQueueEvent (the play list's notices) ----
-  void showNotice(const std::string& text) override { showMessage(text); }
+  // The short answers to a button (nothing before or after, nothing chosen) are in-window notices
+  // that fade by themselves; limits and failures are messages the member confirms.
+  void showNotice(const std::string& text) override;
   void stopForNoSong(const std::string& lastAction) override;
 
   // ---- ui::web::WebViewOwner (app/player/web_owner.cpp) ----

@@ -51,6 +51,16 @@ StartupCheckResult runStartupUpdateCheck(const StartupCheckInput& in) {
   const std::string upgradeDir = in.programDir + kUpgradeFolder;
   // Started, the updater takes over and the player ends; otherwise the player goes on and says why.
   auto startUpdater = [&](const std::string& updater) {
+    if (in.deferStart) {
+      if (::access(updater.c_str(), X_OK) == 0) {
+        result.updaterProgram = updater;
+        result.endPlayer = true;
+        return;
+      }
+      result.message = failedToStart(errno);
+      vexil::log("%s", result.message.c_str());
+      return;
+    }
     const auto r = spawn(updater, {"update"}, platform::folderOf(updater));
     if (r.ok()) {
       result.endPlayer = true;
@@ -92,6 +102,17 @@ StartupCheckResult runStartupUpdateCheck(const StartupCheckInput& in) {
     removeTree(upgradeDir);
   }
   return result;
+}
+
+std::string startUpdater(const std::string& updaterProgram, const ProgramStarter& spawn) {
+  const std::vector<std::string> args{"update"};
+  const std::string folder = platform::folderOf(updaterProgram);
+  const auto r =
+      spawn ? spawn(updaterProgram, args, folder) : platform::spawnProcess(updaterProgram, args, folder);
+  if (r.ok()) return {};
+  const std::string message = failedToStart(r.error);
+  vexil::log("%s", message.c_str());
+  return message;
 }
 
 }  // namespace update

@@ -673,6 +673,19 @@ void UrlSourceDownloader::loadStreamData(int number, std::stop_token stop) {
   std::int64_t nextResumeMs = 0, resumeStartedMs = 0;
   bool ended = false;
   while (!stop.stop_requested()) {
+    // What the steps below decide on, as it is before they look: a change made while they run
+    // differs from it and ends the wait at once instead of waiting for the next timed step.
+    std::int64_t have = 0;
+    bool connectedNow = false, reconnectingNow = false, pausedNow = false, failedNow = false, completeNow = false;
+    {
+      std::lock_guard lock(stateMutex_);
+      have = downloaded_;
+      connectedNow = connected_;
+      reconnectingNow = reconnecting_;
+      pausedNow = deliveryPaused_;
+      failedNow = failed_;
+      completeNow = complete_;
+    }
     const std::int64_t now = nowMs();
     // 1. A connection that delivers nothing for more than 5 whole seconds is closed and resumed.
     if (connected_ && receiveTimerArmed_ && (now - lastReceiveMs_) / 1000 > 5) {
@@ -752,9 +765,6 @@ void UrlSourceDownloader::loadStreamData(int number, std::stop_token stop) {
     if (!connected_ && !connecting_ && !reconnecting_ && !complete_ && !failed_ && resumeEnabled_)
       wakeMs = std::min<std::int64_t>(wakeMs, nextResumeMs);
     std::unique_lock lock(stateMutex_);
-    const std::int64_t have = downloaded_;
-    const bool connectedNow = connected_, reconnectingNow = reconnecting_, pausedNow = deliveryPaused_,
-               failedNow = failed_, completeNow = complete_;
     changed_.wait_for(lock, std::chrono::milliseconds(std::max<std::int64_t>(wakeMs - now, 1)), [&] {
       return stop.stop_requested() || (room ? downloaded_ != have : room_.load()) || connected_ != connectedNow ||
              reconnecting_ != reconnectingNow || deliveryPaused_ != pausedNow || failed_ != failedNow ||

@@ -1,50 +1,44 @@
 #pragma once
 // The send-log dialogs: the player's (CSendLogDlg, from its menu) and, on the same base, the
-// monitor's after an abnormal end. A SendLogView with a send and a close button.
-//
-// Entry point for the main window's menu: showSendLogDialog(parent, logPath, recorder) shows the
-// "no log file" message when the log does not exist, else CSendLogDlg modally.
-#include <QDialog>
+// monitor's after an abnormal end. The player's dialog frame around a SendLogView, with a send
+// and a close button below it and the frame's close button above.
+// Their initialisation and commands are recorded where every dialog of the frame records them
+// (CDialogFrame::setActionRecorder).
 #include <functional>
 #include <string>
 
-class QPushButton;
+#include "ui/dialogs/dialog_frame.h"
+
+class QAbstractButton;
 class SendLogView;
 class UploadManager;
 
-class SendLogDialog : public QDialog {
+class SendLogDialog : public CDialogFrame {
   Q_OBJECT
-public:
+ public:
   enum Command { kCloseTop = 10001, kSend = 10005, kCloseBottom = 10006 };
 
-  // `startUpload` starts the upload on `manager` (0 = started).
-  SendLogDialog(UploadManager& manager, std::function<int()> startUpload, QWidget* parent = nullptr);
+  // `startUpload` starts the upload on `manager` (0 = started). `logName` names the dialog in the
+  // recorded actions.
+  SendLogDialog(const char* logName, UploadManager& manager, std::function<int()> startUpload,
+                QWidget* parent = nullptr);
 
   SendLogView* view() const { return view_; }
-  QPushButton* sendButton() const { return send_; }
-  QPushButton* closeButton() const { return close_; }
-  // The dialog's commands by number, as its buttons send them.
+  QAbstractButton* sendButton() const { return okButton(); }
+  QAbstractButton* closeBottomButton() const { return cancelButton(); }
+  // The dialog's commands by their own numbers.
   virtual void OnCommand(int command);
 
-private:
+ protected:
+  // The frame's buttons: OK sends, cancel and the cross close.
+  void onCommand(int frameCommand) override;
+
+ private:
   SendLogView* view_ = nullptr;
-  QPushButton* send_ = nullptr;
-  QPushButton* close_ = nullptr;
 };
 
 class CSendLogDlg : public SendLogDialog {
   Q_OBJECT
-public:
-  // Records a handler in the monitor channel's ring of recent actions ("CSendLogDlg::OnCommand",
-  // "10005:0"); optional.
-  using ActionRecorder = std::function<void(const std::string& operation, const std::string& detail)>;
-
-  CSendLogDlg(const std::string& logPath, UploadManager& manager, QWidget* parent = nullptr,
-              ActionRecorder recorder = {});
-  void OnCommand(int command) override;
-
-private:
-  ActionRecorder recorder_;
+ public:
+  CSendLogDlg(const std::string& logPath, UploadManager& manager, QWidget* parent = nullptr);
 };
-
-void showSendLogDialog(QWidget* parent, const std::string& logPath, CSendLogDlg::ActionRecorder recorder = {});

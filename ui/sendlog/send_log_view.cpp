@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "net/upload_manager.h"
+#include "ui/dialogs/look.h"
 #include "ui/sendlog/send_log_texts.h"
 #include "vexil/log.h"
 
@@ -69,21 +70,20 @@ QStringList SendLogView::lines() const {
 QString SendLogView::percentText() const { return QString::number(percent_) + "%"; }
 
 void SendLogView::paintEvent(QPaintEvent*) {
+  // Drawn on the dialog's own body, in the player's colours.
   QPainter p(this);
-  p.fillRect(rect(), QColor(255, 255, 255));
+  const auto& c = look::colours();
+  p.setFont(look::regular());
   const QStringList texts = lines();
-  const int lineHeight = fontMetrics().height() + 6;
-  int y = 16;
+  const int lineHeight = p.fontMetrics().height() + 6;
+  int y = 8;
   for (int i = 0; i < texts.size(); ++i) {
     const bool headline = !headline_.isEmpty() && i == 0;
-    p.setPen(headline ? QColor(255, 91, 98) : QColor(39, 40, 45));
+    p.setPen(headline ? c.danger : (i == 0 || (!headline_.isEmpty() && i == 1) ? c.text : c.textDim));
     p.drawText(QRect(0, y, width(), lineHeight), Qt::AlignHCenter | Qt::AlignVCenter, texts[i]);
     y += lineHeight;
   }
-  QFont big = font();
-  big.setPixelSize(23);
-  big.setBold(true);
-  p.setFont(big);
-  p.setPen(QColor(0, 150, 225));
-  p.drawText(QRect(0, y + 4, width(), 34), Qt::AlignHCenter | Qt::AlignVCenter, percentText());
+  p.setFont(look::font(23, 700));
+  p.setPen(c.accent);
+  p.drawText(QRect(0, y + 6, width(), 34), Qt::AlignHCenter | Qt::AlignVCenter, percentText());
 }

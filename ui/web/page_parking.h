@@ -28,6 +28,8 @@ class PageParking : public QObject {
   void setDiscardAfter(std::chrono::milliseconds after) { discardAfter_ = after; }
   void viewHidden();
   void viewShown();
+  // Calls wait until the page's next load has finished (a new view's first page).
+  void holdUntilLoaded() { reloading_ = true; }
   // True while calls must wait (parked, or reloading after a discard).
   bool parked() const;
   // Runs `call` now when the page is awake, else keeps it for the wake-up.
@@ -43,7 +45,7 @@ class PageParking : public QObject {
   std::chrono::milliseconds discardAfter_ = kDiscardAfter;
   QBasicTimer discardTimer_;
   QWebEnginePage::LifecycleState state_ = QWebEnginePage::LifecycleState::Active;
-  bool reloading_ = false;  // shown again after a discard: the page is loading anew
+  bool reloading_ = false;  // the page is loading anew (after a discard, or its first page)
   std::deque<std::function<void()>> waiting_;
 };
 

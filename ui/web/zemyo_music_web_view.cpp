@@ -37,6 +37,8 @@ constexpr int kAborted = -3;
 ZemyoMusicWebView::ZemyoMusicWebView(WebViewOwner& owner, QWidget* parent)
     : QWebEngineView(parent), owner_(owner), page_(new ZemyoWebPage(this)), parking_(new PageParking(page_, this)) {
   setPage(page_);
+  // A page is called only once it is there: calls made while the first one loads wait for it.
+  parking_->holdUntilLoaded();
   setContextMenuPolicy(Qt::NoContextMenu);
   new PageInputFilter(
       this, [this](int key, bool down) { owner_.keyInPage(key, down); }, [this](int delta) { owner_.wheelVolume(delta); });

@@ -138,7 +138,11 @@ TEST_F(SignInTest, AutomaticSignInOnlyWithTheSetting) {
   EXPECT_EQ(sent[1].member, db.uno_);  // the stored session key named the member
   EXPECT_EQ(db.token_, token);
   EXPECT_TRUE(core->session().signedIn());
-  EXPECT_TRUE(window.events().empty());  // nothing is shown
+  // Nothing is shown; only the page is told who is signed in, as after any sign-in.
+  const auto told = window.events();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].rfind("script:205:{", 0), 0u) << told[0];
+  EXPECT_NE(told[0].find("\"MemId\":\"demo\""), std::string::npos) << told[0];
 
   // The start statistics switch the store to the member again.
   EXPECT_EQ(core->sendStartStatistics(false, true), 200);

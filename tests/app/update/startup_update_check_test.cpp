@@ -33,8 +33,9 @@ struct Check {
     dir.write("prog/zemyomusicupgrade", "#!/bin/sh\n");
     ::chmod(dir.file("prog/zemyomusicupgrade").c_str(), 0755);
   }
-  update::StartupCheckResult run(bool noUpdate = false, const std::string& keyFile = {}) {
+  update::StartupCheckResult run(bool noUpdate = false, const std::string& keyFile = {}, bool deferStart = false) {
     update::StartupCheckInput in;
+    in.deferStart = deferStart;
     in.programDir = dir.file("prog") + "/";
     in.playerVersion = "1.0.0.1";
     in.upgraderVersion = "1.0.0.1";
@@ -86,6 +87,38 @@ TEST(StartupUpdateCheck, AnUpdaterThatCannotStartLetsThePlayerGoOnWithAMessage) 
   const auto r = c.run();
   EXPECT_FALSE(r.endPlayer);
   EXPECT_EQ(r.message, "zemyomusicupgrade.exe 구동에 실패하였습니다.(2)");
+}
+
+// A player whose window is already up starts the updater only after closing it: the check names
+// the updater instead, and only one that can be run.
+TEST(StartupUpdateCheck, ADeferredStartNamesTheUpdaterAndStartsItOnlyWhenAsked) {
+  Check c;
+  c.answer.mainVersion = "1.1";
+  auto r = c.run(false, {}, true);
+  EXPECT_TRUE(r.endPlayer);
+  EXPECT_TRUE(r.message.empty());
+  EXPECT_EQ(r.updaterProgram, c.dir.file("prog") + "/zemyomusicupgrade");
+  EXPECT_TRUE(c.started.empty()) << "nothing started by the check itself";
+
+  std::vector<Started> started;
+  auto spawn = [&](const std::string& p, const std::vector<std::string>& a, const std::string&) {
+    started.push_back({p, a});
+    platform::SpawnResult s;
+    s.pid = 4242;
+    return s;
+  };
+  EXPECT_EQ(update::startUpdater(r.updaterProgram, spawn), "");
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].args, std::vector<std::string>{"update"});
+  // The real start of a program that vanished meanwhile: the member is told.
+  EXPECT_EQ(update::startUpdater(c.dir.file("prog/gone")).rfind("zemyomusicupgrade.exe 구동에 실패하였습니다.(", 0), 0u);
+
+  // An updater that cannot be run is the same failure as a start that fails: the player goes on.
+  ::chmod(c.dir.file("prog/zemyomusicupgrade").c_str(), 0644);
+  r = c.run(false, {}, true);
+  EXPECT_FALSE(r.endPlayer);
+  EXPECT_TRUE(r.updaterProgram.empty());
+  EXPECT_EQ(r.message.rfind("zemyomusicupgrade.exe 구동에 실패하였습니다.(", 0), 0u) << r.message;
 }
 
 TEST(StartupUpdateCheck, NothingNewerRemovesALeftUpgradeFolderAndNoAnswerChangesNothing) {

@@ -162,6 +162,49 @@ TEST_F(WebWindowTest, SigningInAndOutInThePlayerIsShownByThePage) {
   EXPECT_FALSE(js("document.getElementById('member').textContent").toString().contains("demo"));
 }
 
+// A member who kept the sign-in starts the player: the automatic sign-in happens before the
+// page is there (the browser only starts once the window has been painted), and the page still
+// learns who is signed in ("205") once it has loaded, instead of offering "로그인".
+TEST_F(WebWindowTest, AfterAnAutomaticSignInThePageShowsTheMember) {
+  open();
+  ASSERT_TRUE(core().loginTyped("demo", "zemyo1234", true));
+  ASSERT_TRUE(
+      waitFor([&] { return js("localStorage.getItem('zemyo.member') || ''").toString().contains("demo"); }));
+  // The page forgets (a new profile, another computer); the player keeps the member.
+  js("localStorage.clear()");
+  window.reset();
+  QApplication::processEvents();
+  ASSERT_TRUE(store::openOrRecover(CppSQLite3DB::instance(), dir.file("zemyomusic.dat"), nullptr));
+  // What the log says from here on is the next start's.
+  const size_t mark = logText().size();
+  auto sinceMark = [&](const std::string& line) {
+    const std::string text = logText().substr(mark);
+    int n = 0;
+    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+    return n;
+  };
+
+  // The next start, step by step: laid out and initialised, the window has no browser yet.
+  player::PlayerSlots seams;
+  player::attachCatalogueView(seams);
+  seams.dialogs = dialogs;
+  window = std::make_unique<CZemyoMusicDlg>(startup, &loop, seams);
+  window->OnInitDialog();
+  EXPECT_EQ(window->findChild<ui::web::ZemyoMusicWebView*>(), nullptr);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  ASSERT_TRUE(waitFor([&] { return window->isInitialised(); }, 20000));
+  EXPECT_TRUE(core().session().signedIn());
+  ASSERT_TRUE(waitFor([&] { return sinceMark("CZemyoMusicDlg::OnDocumentComplete") > 0; })) << logText().substr(mark);
+  ASSERT_TRUE(waitFor([&] {
+    return js("document.getElementById('member').textContent").toString().contains("demo");
+  })) << js("document.getElementById('member').textContent").toString().toStdString();
+  EXPECT_FALSE(
+      js("document.getElementById('member').textContent").toString().contains(QStringLiteral("로그인")));
+  EXPECT_EQ(sinceMark("callJavaScript 205"), 1);
+  EXPECT_EQ(sinceMark("callJavaScript end(0)"), 0) << "the call waited for the page instead of failing";
+}
+
 TEST_F(WebWindowTest, APageThatCannotLoadShowsTheErrorPageAndSoDoesTheWindowsMessage) {
   Global::instance().webHost_ = "127.0.0.1:1";  // nothing listens there
   open(false);

@@ -50,8 +50,9 @@ TEST(SendLogDialog, SendingShowsProgressThenTheOutcome) {
     if (!c.reachable) Global::instance().apiHost_ = "127.0.0.1:1";
     UploadManager manager;
     std::vector<std::string> actions;
-    CSendLogDlg dialog(dir.file("zemyomusic.log"), manager, nullptr,
-                       [&](const std::string& op, const std::string& detail) { actions.push_back(op + "," + detail); });
+    CDialogFrame::setActionRecorder(
+        [&](const std::string& op, const std::string& detail) { actions.push_back(op + "," + detail); });
+    CSendLogDlg dialog(dir.file("zemyomusic.log"), manager, nullptr);
     dialog.show();
     EXPECT_EQ(dialog.view()->lines(),
               texts({"로그를 전송해 주시면,", "좀 더 빠른 대응이 가능합니다.", "이용에 불편을 드려 죄송합니다."}));
@@ -62,5 +63,6 @@ TEST(SendLogDialog, SendingShowsProgressThenTheOutcome) {
     if (c.reachable) EXPECT_EQ(dialog.view()->percentText(), "100%");
     EXPECT_TRUE(dialog.sendButton()->isEnabled());
     EXPECT_EQ(actions, (std::vector<std::string>{"CSendLogDlg::OnInitDialog,", "CSendLogDlg::OnCommand,10005:0"}));
+    CDialogFrame::setActionRecorder({});
   }
 }
