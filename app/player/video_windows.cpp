@@ -198,16 +198,15 @@ void VideoWindows::buildWindow() {
     if (!player.opened()) return;
     const double seconds = percent * player.duration() / 100.0 / 1000.0;
     endHandled_ = false;
+    lastAction(",Seek");
     player.seek(seconds);
     view_->controller()->setTimes(static_cast<int>(seconds * 1000), player.duration());
     view_->controller()->setPlaying(true);
   });
-  connect(view_, &ui::video::ZemyoMusicVideoView::closeClicked, this, [this] {
-    stopVideo();
-  });
+  connect(view_, &ui::video::ZemyoMusicVideoView::closeClicked, this, [this] { closeByMember(); });
   connect(popup_, &ui::video::VideoPopupWnd::closeClicked, this, [this] {
     vexil::log("VideoPopupWnd::OnCommand %d %d", 10004, 0);
-    stopVideo();
+    closeByMember();
   });
   connect(view_->picture(), &ui::video::VideoView::clicked, this, [this] { playPauseToggle(); });
   media::DShowPlayer::instance().setVideoSink(view_->picture());
@@ -369,11 +368,50 @@ void VideoWindows::openFinished(std::uint32_t attempt) {
     window_.showMessage(kVideoLoadError);
     return;
   }
+  lastAction(",Play");
   player.start();
   view_->controller()->setPlaying(true);
   view_->controller()->setTimes(0, player.duration());
+  window_.videoPlayingChanged(true);
   refreshList();
   if (guestPlay_) window_.post(core::UM_NOTICE, core::kNoticeSignIn, 0);
+}
+
+void VideoWindows::lastAction(const char* what) {
+  if (current_) window_.setLastVideoAction(current_->mediaId_ + what);
+}
+
+void VideoWindows::closeByMember() {
+  lastAction(",Stop");
+  stopVideo();
+}
+
+bool VideoWindows::control(PlayerSlots::VideoCommand command) {
+  media::DShowPlayer& player = media::DShowPlayer::instance();
+  if (!current_ || !(player.opened() || player.opening())) return false;
+  using C = PlayerSlots::VideoCommand;
+  const bool playing = player.opened() && !player.ended() && !player.paused();
+  switch (command) {
+    case C::PlayPause: playPauseToggle(); break;
+    case C::Play:
+      if (!playing) playPauseToggle();
+      break;
+    case C::Pause:
+      if (playing) playPauseToggle();
+      break;
+    case C::Stop: closeByMember(); break;
+    case C::Next: next(true, true); break;
+    case C::Previous: next(false, true); break;
+  }
+  return true;
+}
+
+PlayItem* VideoWindows::inUse(bool& playing) const {
+  media::DShowPlayer& player = media::DShowPlayer::instance();
+  playing = false;
+  if (!current_ || !(player.opened() || player.opening())) return nullptr;
+  playing = player.opened() && !player.ended() && !player.paused();
+  return current_;
 }
 
 void VideoWindows::stopVideo() {
@@ -388,6 +426,7 @@ void VideoWindows::stopVideo() {
   if (popup_) popup_->hide();
   // The catalogue comes back in the video area's place.
   window_.showVideoArea(false);
+  window_.videoPlayingChanged(false);
 }
 
 void VideoWindows::showVideo() {
@@ -456,12 +495,15 @@ void VideoWindows::playPauseToggle() {
     return;
   }
   if (player.paused()) {
+    lastAction(",Play");
     player.start();
     view_->controller()->setPlaying(true);
   } else {
+    lastAction(",Pause");
     player.pause();
     view_->controller()->setPlaying(false);
   }
+  window_.videoPlayingChanged(!player.paused());
 }
 
 void VideoWindows::next(bool forward, bool wrap) {
@@ -485,6 +527,7 @@ void VideoWindows::onEnded() {
   if (endHandled_) return;
   endHandled_ = true;
   view_->controller()->setPlaying(false);
+  window_.videoPlayingChanged(false);
   const int repeat = Global::instance().repeat_;
   if (repeat == Global::RepeatSingle && current_) {
     PlayItem* again = current_;
@@ -595,6 +638,13 @@ void attachVideoWindows(PlayerSlots& seams, platform::MessageLoop& loop, std::fu
   };
   seams.stopVideo = [holder] {
     if (holder->windows) holder->windows->stopVideo();
+  };
+  seams.controlVideo = [holder](PlayerSlots::VideoCommand command) {
+    return holder->windows && holder->windows->control(command);
+  };
+  seams.videoInUse = [holder](bool& playing) -> PlayItem* {
+    playing = false;
+    return holder->windows ? holder->windows->inUse(playing) : nullptr;
   };
 }
 

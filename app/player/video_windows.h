@@ -50,6 +50,11 @@ public:
   bool playVideo(PlayItem* item);
   // The video stops and its window hides (a song starts, the player quits).
   void stopVideo();
+  // The player's transport (the panel, MPRIS, the tray) while a video is open or opening; false
+  // when none is (the command is the song player's then).
+  bool control(PlayerSlots::VideoCommand command);
+  // The open video (null: none) and whether it plays.
+  PlayItem* inUse(bool& playing) const;
 
   // The view (picture, title and control bar) lives in the main window's video area (docked) or
   // in the detached window; it moves between them and the video plays on.
@@ -76,6 +81,10 @@ private:
   void refreshList();
   void refreshRelatedCount();
   void playPauseToggle();
+  // Closing by the member (the view's or the detached window's close, the desktop's stop):
+  // recorded as the video's last action first.
+  void closeByMember();
+  void lastAction(const char* what);
   void next(bool forward, bool wrap);
   void onEnded();
   void openFinished(std::uint32_t attempt);

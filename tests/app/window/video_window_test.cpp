@@ -8,7 +8,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/channels/monitor_channel.h"
 #include "app/player/video_windows.h"
+#include "audio/engine/local_player.h"
 #include "ui/video/video_window.h"
 #include "ui/widgets/skin_button.h"
 #include "media/videoplayer/dshow_player.h"
@@ -173,6 +175,44 @@ TEST_F(VideoWindowTest, AStreamThatDoesNotAnswerNeitherHoldsTheWindowNorOutlives
   EXPECT_EQ(std::find(m.begin(), m.end(), "비디오 탐색 중 에러가 발생하였습니다.\n다시 재생해주시기 바랍니다."), m.end())
       << "a cancelled open is no failure to tell";
   window->stopVideo();
+}
+
+// The video's playback actions go into the monitor channel as a video's ('V'), and the panel's
+// play/pause reaches the open video instead of the song player.
+TEST_F(VideoWindowTest, ThePanelReachesTheVideoAndItsActionsAreRecordedForTheMonitor) {
+  open();
+  signIn();
+  window->addVideosFromWeb("49000001", true);
+  media::DShowPlayer& player = media::DShowPlayer::instance();
+  ASSERT_TRUE(waitFor([&] { return player.opened() && !player.paused(); }, 20000)) << logText();
+  MonitorChannel monitor;
+  ASSERT_TRUE(monitor.open());
+  auto last = [&] {
+    char kind = 0;
+    const std::string text = monitor.lastPlayback(&kind);
+    return std::string(1, kind) + text;
+  };
+  EXPECT_EQ(last(), "V49000001,Play");
+  constexpr std::uint32_t kPanelPlayPause = 0x4CC;
+  platform::postMessage(window->handle(), kPanelPlayPause, 0, 0);
+  ASSERT_TRUE(waitFor([&] { return player.paused(); }, 3000)) << "the panel pauses the video";
+  EXPECT_EQ(last(), "V49000001,Pause");
+  EXPECT_FALSE(window->host()->player().stream()) << "no song started instead";
+  platform::postMessage(window->handle(), kPanelPlayPause, 1, 0);
+  ASSERT_TRUE(waitFor([&] { return !player.paused(); }, 3000));
+  EXPECT_EQ(last(), "V49000001,Play");
+  auto* view = qobject_cast<ui::video::ZemyoMusicVideoWnd*>(window->videoArea())->view();
+  ASSERT_NE(view, nullptr);
+  emit view->controller()->seekRequested(25);
+  EXPECT_EQ(last(), "V49000001,Seek");
+  QTest::mouseClick(view->button(ui::video::ZemyoMusicVideoView::Close), Qt::LeftButton);
+  EXPECT_EQ(last(), "V49000001,Stop");
+  EXPECT_FALSE(player.opened());
+  // With no video open the panel's play/pause is the song player's again: the closed video stays
+  // closed (the list of songs is empty here, so nothing plays).
+  platform::postMessage(window->handle(), kPanelPlayPause, 1, 0);
+  QTest::qWait(300);
+  EXPECT_FALSE(player.opened() || player.opening());
 }
 
 TEST_F(VideoWindowTest, AnAdultOnlyVideoAsksAGuestToSignInAndIsNotOpened) {
