@@ -21,6 +21,7 @@
 #include "settings/global.h"
 #include "store/cppsqlite3_db.h"
 #include "store/play_item.h"
+#include "ui/menus/player_menus.h"
 #include "ui/skin/palette.h"
 #include "ui/video/video_window.h"
 #include "ui/widgets/skin_button.h"
@@ -139,6 +140,18 @@ void VideoWindows::buildWindow() {
       detach();
   });
 
+  // The row's menu: the song, album and artist pages of the video, and removing it.
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QListWidgetItem* row = list_->itemAt(at);
+    auto* item = row ? static_cast<PlayItem*>(row->data(Qt::UserRole).value<void*>()) : nullptr;
+    if (!item) return;
+    list_->setCurrentItem(row);
+    auto* menu = ui::menus::buildVideoMenu(!item->mediaId_.empty(), list_);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    connect(menu, &ui::menus::PopupMenu::command, this, [this, item](int number) { rowCommand(item, number); });
+    menu->popup(list_->viewport()->mapToGlobal(at));
+  });
   connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* row) {
     auto* item = static_cast<PlayItem*>(row->data(Qt::UserRole).value<void*>());
     if (item) playVideo(item);
@@ -375,6 +388,30 @@ void VideoWindows::openFinished(std::uint32_t attempt) {
   window_.videoPlayingChanged(true);
   refreshList();
   if (guestPlay_) window_.post(core::UM_NOTICE, core::kNoticeSignIn, 0);
+}
+
+void VideoWindows::rowCommand(PlayItem* item, int number) {
+  CppSQLite3DB& db = CppSQLite3DB::instance();
+  if (!db.hasVideoItem(item)) return;  // removed meanwhile
+  window_.recordAction("CZemyoMusicDlg::OnCommand", std::to_string(number) + ":0");
+  const int offset = number - ui::menus::kVideoMenuFirst;
+  if (offset >= 0 && offset <= 2) {
+    const std::string& id = offset == 0 ? item->songId_ : offset == 1 ? item->albumId_ : item->artistId_;
+    if (id.empty()) return;
+    // The page shows in the catalogue's place: a docked video goes on beside it, detached.
+    if (docked_ && window_.videoAreaShown() && (media::DShowPlayer::instance().opened() || media::DShowPlayer::instance().opening()))
+      detach();
+    else if (docked_)
+      window_.showVideoArea(false);
+    window_.callScript(offset == 0 ? "06" : offset == 1 ? "05" : "07", id);
+    return;
+  }
+  if (offset == 3) {
+    if (item == current_) closeByMember();
+    db.removeVideoItem(item);
+    db.updateVideoItemOrderInDB();
+    refreshList();
+  }
 }
 
 void VideoWindows::lastAction(const char* what) {

@@ -85,6 +85,8 @@ private:
   // recorded as the video's last action first.
   void closeByMember();
   void lastAction(const char* what);
+  // A command of a video row's menu (1351 to 1354).
+  void rowCommand(PlayItem* item, int number);
   void next(bool forward, bool wrap);
   void onEnded();
   void openFinished(std::uint32_t attempt);

@@ -11,6 +11,7 @@
 #include "app/channels/monitor_channel.h"
 #include "app/player/video_windows.h"
 #include "audio/engine/local_player.h"
+#include "ui/menus/player_menus.h"
 #include "ui/video/video_window.h"
 #include "ui/widgets/skin_button.h"
 #include "media/videoplayer/dshow_player.h"
@@ -213,6 +214,35 @@ TEST_F(VideoWindowTest, ThePanelReachesTheVideoAndItsActionsAreRecordedForTheMon
   platform::postMessage(window->handle(), kPanelPlayPause, 1, 0);
   QTest::qWait(300);
   EXPECT_FALSE(player.opened() || player.opening());
+}
+
+// A video row's menu opens the song, album and artist pages of the video and removes it.
+TEST_F(VideoWindowTest, AVideoRowsMenuShowsItsPagesAndRemovesIt) {
+  player::PlayerSlots seams;
+  player::attachVideoWindows(seams, loop, [this] { return window.get(); });
+  auto& db = CppSQLite3DB::instance();
+  openWith(seams);
+  window->addVideosFromWeb("49000001,49000003", false);
+  ASSERT_EQ(db.videoList_.size(), 2u);
+  auto* list = window->videoArea()->findChild<QListWidget*>();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->count(), 2);
+  auto menuCommand = [&](int row, int number) {
+    const QPoint at = list->visualItemRect(list->item(row)).center();
+    emit list->customContextMenuRequested(at);
+    auto* menu = list->findChild<ui::menus::PopupMenu*>();
+    ASSERT_NE(menu, nullptr);
+    emit menu->command(number);
+    menu->close();
+    delete menu;
+  };
+  PlayItem* second = db.videoList_[1];
+  menuCommand(1, 1353);  // 아티스트 정보
+  EXPECT_TRUE(logHas("callScript 07 " + second->artistId_)) << logText();
+  menuCommand(0, 1354);  // 삭제
+  ASSERT_EQ(db.videoList_.size(), 1u);
+  EXPECT_EQ(db.videoList_[0], second);
+  EXPECT_EQ(list->count(), 1);
 }
 
 TEST_F(VideoWindowTest, AnAdultOnlyVideoAsksAGuestToSignInAndIsNotOpened) {
