@@ -26,6 +26,7 @@
 #include "ui/video/video_window.h"
 #include "ui/widgets/skin_button.h"
 #include "vexil/log.h"
+#include "vexil/thread_name.h"
 
 namespace player {
 namespace {
@@ -34,6 +35,7 @@ const char* const kVideoLoadError = "비디오 탐색 중 에러가 발생하였
 const char* const kNoVideos = "재생목록에 추가된 영상이 없습니다.";
 const char* const kNoRelated = "관련 영상이 없습니다.";
 constexpr int kSidePanelWidth = 240;
+constexpr int kThumbWidth = 71, kThumbHeight = 40;  // the video list's small picture
 
 QString rowText(const PlayItem& item) {
   const int seconds = item.totalTime_;
@@ -58,6 +60,9 @@ VideoWindows::VideoWindows(CZemyoMusicDlg& window, platform::MessageLoop& loop, 
 }
 
 VideoWindows::~VideoWindows() {
+  // The picture worker ends after the fetch under way (each has its time limit).
+  thumbWorker_.request_stop();
+  if (thumbWorker_.joinable()) thumbWorker_.join();
   // The main window may be gone already (the program's seams outlive it): only the player and
   // this object's own windows are touched here.
   media::DShowPlayer& player = media::DShowPlayer::instance();
@@ -270,11 +275,15 @@ void VideoWindows::addFromWeb(const std::string& ids, bool play) {
 
 void VideoWindows::refreshList() {
   list_->clear();
+  list_->setIconSize(QSize(kThumbWidth, kThumbHeight));
   for (PlayItem* item : CppSQLite3DB::instance().videoList_) {
     auto* row = new QListWidgetItem(rowText(*item), list_);
     row->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(item)));
+    const QPixmap thumb = thumbnails_.value(QString::fromStdString(item->albumURI_));
+    if (!thumb.isNull()) row->setIcon(thumb);
     if (item == current_) list_->setCurrentItem(row);
   }
+  wantThumbnails();
   if (list_->count() == 0) {
     auto* row = new QListWidgetItem(QString::fromUtf8(kNoVideos), list_);
     row->setFlags(Qt::NoItemFlags);
@@ -606,6 +615,67 @@ void VideoWindows::takeRelated(std::vector<net::api::ArtistVideo> videos) {
     row->setFlags(Qt::NoItemFlags);
   }
   platform::postMessage(hwnd_, UM_RELATED_COUNT, 0, 0);
+}
+
+void VideoWindows::wantThumbnails() {
+  std::vector<std::string> wanted;
+  for (PlayItem* item : CppSQLite3DB::instance().videoList_) {
+    const QString url = QString::fromStdString(item->albumURI_);
+    if (item->albumURI_.rfind("http", 0) != 0 || thumbnails_.contains(url)) continue;
+    thumbnails_.insert(url, QPixmap());  // asked for once
+    wanted.push_back(item->albumURI_);
+  }
+  if (wanted.empty()) return;
+  std::lock_guard lock(thumbMutex_);
+  thumbQueue_.insert(thumbQueue_.end(), wanted.begin(), wanted.end());
+  if (thumbWorkerBusy_) return;  // the running worker takes them too
+  thumbWorkerBusy_ = true;
+  if (thumbWorker_.joinable()) thumbWorker_.join();  // it said it is done: the join is immediate
+  thumbWorker_ = std::jthread([this](std::stop_token stop) { fetchThumbnails(stop); });
+}
+
+void VideoWindows::fetchThumbnails(std::stop_token stop) {
+  vexil::setThreadName("zm-vthumbs");
+  QPointer<VideoWindows> self(this);
+  for (;;) {
+    std::string url;
+    {
+      std::lock_guard lock(thumbMutex_);
+      if (thumbQueue_.empty() || stop.stop_requested()) {
+        thumbWorkerBusy_ = false;
+        return;
+      }
+      url = std::move(thumbQueue_.front());
+      thumbQueue_.pop_front();
+    }
+    std::string body;
+    QImage picture;
+    try {
+      // A picture's GET has its size cap and time limit (net::AnswerLimits' defaults).
+      if (httpGet(url, body) == 200) picture.loadFromData(reinterpret_cast<const uchar*>(body.data()), static_cast<int>(body.size()));
+    } catch (const std::exception& e) {
+      vexil::log("VideoWindows::fetchThumbnails %s", e.what());
+    }
+    if (picture.isNull()) {
+      vexil::log("VideoWindows::fetchThumbnails no picture at %s", url.c_str());
+      continue;
+    }
+    picture = picture.scaled(kThumbWidth, kThumbHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QMetaObject::invokeMethod(
+        qApp, [self, url = QString::fromStdString(url), picture] {
+          if (self) self->takeThumbnail(url, picture);
+        },
+        Qt::QueuedConnection);
+  }
+}
+
+void VideoWindows::takeThumbnail(const QString& url, const QImage& picture) {
+  const QPixmap thumb = QPixmap::fromImage(picture);
+  thumbnails_.insert(url, thumb);
+  for (int i = 0; i < list_->count(); ++i) {
+    auto* item = static_cast<PlayItem*>(list_->item(i)->data(Qt::UserRole).value<void*>());
+    if (item && QString::fromStdString(item->albumURI_) == url) list_->item(i)->setIcon(thumb);
+  }
 }
 
 void VideoWindows::refreshRelatedCount() {

@@ -8,8 +8,13 @@
 // Threads: everything runs on the GUI thread except the related-videos request, which runs on a
 // worker thread of its own and hands its rows back with a queued call. The video player posts its
 // position, progress and load errors to this object's own message window.
+#include <QHash>
 #include <QObject>
+#include <QPixmap>
 #include <QPointer>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <functional>
 #include <memory>
 #include <string>
@@ -91,6 +96,11 @@ private:
   void onEnded();
   void openFinished(std::uint32_t attempt);
   void takeRelated(std::vector<net::api::ArtistVideo> videos);
+  // The rows' pictures: fetched one after another on a worker thread of their own, kept by
+  // address, drawn as the rows' icons when they come.
+  void wantThumbnails();
+  void fetchThumbnails(std::stop_token stop);
+  void takeThumbnail(const QString& url, const QImage& picture);
   PlayItem* addRow(const net::api::VideoRow& row);
 
   CZemyoMusicDlg& window_;
@@ -108,6 +118,11 @@ private:
   QLabel* relatedCount_ = nullptr;
   std::vector<net::api::ArtistVideo> relatedVideos_;
   std::jthread relatedWorker_;
+  QHash<QString, QPixmap> thumbnails_;  // GUI thread; a null pixmap: asked for, or not a picture
+  std::mutex thumbMutex_;               // guards thumbQueue_ and thumbWorkerBusy_
+  std::deque<std::string> thumbQueue_;
+  bool thumbWorkerBusy_ = false;
+  std::jthread thumbWorker_;
   PlayItem* current_ = nullptr;
   bool endHandled_ = false;
   std::uint32_t openAttempt_ = 0;  // the player's open this side waits for

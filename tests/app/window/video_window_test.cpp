@@ -216,7 +216,8 @@ TEST_F(VideoWindowTest, ThePanelReachesTheVideoAndItsActionsAreRecordedForTheMon
   EXPECT_FALSE(player.opened() || player.opening());
 }
 
-// A video row's menu opens the song, album and artist pages of the video and removes it.
+// A video row shows its picture; its menu opens the song, album and artist pages of the video
+// and removes it.
 TEST_F(VideoWindowTest, AVideoRowsMenuShowsItsPagesAndRemovesIt) {
   player::PlayerSlots seams;
   player::attachVideoWindows(seams, loop, [this] { return window.get(); });
@@ -227,6 +228,9 @@ TEST_F(VideoWindowTest, AVideoRowsMenuShowsItsPagesAndRemovesIt) {
   auto* list = window->videoArea()->findChild<QListWidget*>();
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->count(), 2);
+  // The rows get their pictures from the service's image host, fetched off the window's thread.
+  EXPECT_TRUE(waitFor([&] { return !list->item(0)->icon().isNull() && !list->item(1)->icon().isNull(); }, 10000))
+      << logText();
   auto menuCommand = [&](int row, int number) {
     const QPoint at = list->visualItemRect(list->item(row)).center();
     emit list->customContextMenuRequested(at);
