@@ -21,10 +21,12 @@
 #include "settings/global.h"
 #include "store/cppsqlite3_db.h"
 #include "store/play_item.h"
+#include "ui/menus/player_menus.h"
 #include "ui/skin/palette.h"
 #include "ui/video/video_window.h"
 #include "ui/widgets/skin_button.h"
 #include "vexil/log.h"
+#include "vexil/thread_name.h"
 
 namespace player {
 namespace {
@@ -33,6 +35,7 @@ const char* const kVideoLoadError = "비디오 탐색 중 에러가 발생하였
 const char* const kNoVideos = "재생목록에 추가된 영상이 없습니다.";
 const char* const kNoRelated = "관련 영상이 없습니다.";
 constexpr int kSidePanelWidth = 240;
+constexpr int kThumbWidth = 71, kThumbHeight = 40;  // the video list's small picture
 
 QString rowText(const PlayItem& item) {
   const int seconds = item.totalTime_;
@@ -57,6 +60,9 @@ VideoWindows::VideoWindows(CZemyoMusicDlg& window, platform::MessageLoop& loop, 
 }
 
 VideoWindows::~VideoWindows() {
+  // The picture worker ends after the fetch under way (each has its time limit).
+  thumbWorker_.request_stop();
+  if (thumbWorker_.joinable()) thumbWorker_.join();
   // The main window may be gone already (the program's seams outlive it): only the player and
   // this object's own windows are touched here.
   media::DShowPlayer& player = media::DShowPlayer::instance();
@@ -139,6 +145,18 @@ void VideoWindows::buildWindow() {
       detach();
   });
 
+  // The row's menu: the song, album and artist pages of the video, and removing it.
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QListWidgetItem* row = list_->itemAt(at);
+    auto* item = row ? static_cast<PlayItem*>(row->data(Qt::UserRole).value<void*>()) : nullptr;
+    if (!item) return;
+    list_->setCurrentItem(row);
+    auto* menu = ui::menus::buildVideoMenu(!item->mediaId_.empty(), list_);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    connect(menu, &ui::menus::PopupMenu::command, this, [this, item](int number) { rowCommand(item, number); });
+    menu->popup(list_->viewport()->mapToGlobal(at));
+  });
   connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* row) {
     auto* item = static_cast<PlayItem*>(row->data(Qt::UserRole).value<void*>());
     if (item) playVideo(item);
@@ -198,16 +216,15 @@ void VideoWindows::buildWindow() {
     if (!player.opened()) return;
     const double seconds = percent * player.duration() / 100.0 / 1000.0;
     endHandled_ = false;
+    lastAction(",Seek");
     player.seek(seconds);
     view_->controller()->setTimes(static_cast<int>(seconds * 1000), player.duration());
     view_->controller()->setPlaying(true);
   });
-  connect(view_, &ui::video::ZemyoMusicVideoView::closeClicked, this, [this] {
-    stopVideo();
-  });
+  connect(view_, &ui::video::ZemyoMusicVideoView::closeClicked, this, [this] { closeByMember(); });
   connect(popup_, &ui::video::VideoPopupWnd::closeClicked, this, [this] {
     vexil::log("VideoPopupWnd::OnCommand %d %d", 10004, 0);
-    stopVideo();
+    closeByMember();
   });
   connect(view_->picture(), &ui::video::VideoView::clicked, this, [this] { playPauseToggle(); });
   media::DShowPlayer::instance().setVideoSink(view_->picture());
@@ -258,11 +275,15 @@ void VideoWindows::addFromWeb(const std::string& ids, bool play) {
 
 void VideoWindows::refreshList() {
   list_->clear();
+  list_->setIconSize(QSize(kThumbWidth, kThumbHeight));
   for (PlayItem* item : CppSQLite3DB::instance().videoList_) {
     auto* row = new QListWidgetItem(rowText(*item), list_);
     row->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(item)));
+    const QPixmap thumb = thumbnails_.value(QString::fromStdString(item->albumURI_));
+    if (!thumb.isNull()) row->setIcon(thumb);
     if (item == current_) list_->setCurrentItem(row);
   }
+  wantThumbnails();
   if (list_->count() == 0) {
     auto* row = new QListWidgetItem(QString::fromUtf8(kNoVideos), list_);
     row->setFlags(Qt::NoItemFlags);
@@ -353,22 +374,95 @@ bool VideoWindows::playVideo(PlayItem* item) {
   auto& volume = audio::AudioVolume::instance();
   player.setVolume(volume.volume(), volume.muted());
   player.setVideoSink(view_->picture());
-  if (!player.open(item)) {
-    view_->setStatus({});
-    window_.showMessage(kVideoLoadError);
-    return false;
-  }
+  // The stream's head may take seconds (or never come): the window goes on meanwhile, and the
+  // answer comes as UM_VIDEO_OPENED (openFinished).
+  guestPlay_ = !member;
+  openAttempt_ = player.beginOpen(item);
+  return true;
+}
+
+void VideoWindows::openFinished(std::uint32_t attempt) {
+  media::DShowPlayer& player = media::DShowPlayer::instance();
+  const auto result = player.finishOpen(attempt);
+  if (result == media::DShowPlayer::OpenResult::Stale || attempt != openAttempt_) return;
   view_->setStatus({});
+  if (result == media::DShowPlayer::OpenResult::Failed) {
+    window_.showMessage(kVideoLoadError);
+    return;
+  }
+  lastAction(",Play");
   player.start();
   view_->controller()->setPlaying(true);
   view_->controller()->setTimes(0, player.duration());
+  window_.videoPlayingChanged(true);
   refreshList();
-  if (!member) window_.post(core::UM_NOTICE, core::kNoticeSignIn, 0);
+  if (guestPlay_) window_.post(core::UM_NOTICE, core::kNoticeSignIn, 0);
+}
+
+void VideoWindows::rowCommand(PlayItem* item, int number) {
+  CppSQLite3DB& db = CppSQLite3DB::instance();
+  if (!db.hasVideoItem(item)) return;  // removed meanwhile
+  window_.recordAction("CZemyoMusicDlg::OnCommand", std::to_string(number) + ":0");
+  const int offset = number - ui::menus::kVideoMenuFirst;
+  if (offset >= 0 && offset <= 2) {
+    const std::string& id = offset == 0 ? item->songId_ : offset == 1 ? item->albumId_ : item->artistId_;
+    if (id.empty()) return;
+    // The page shows in the catalogue's place: a docked video goes on beside it, detached.
+    if (docked_ && window_.videoAreaShown() && (media::DShowPlayer::instance().opened() || media::DShowPlayer::instance().opening()))
+      detach();
+    else if (docked_)
+      window_.showVideoArea(false);
+    window_.callScript(offset == 0 ? "06" : offset == 1 ? "05" : "07", id);
+    return;
+  }
+  if (offset == 3) {
+    if (item == current_) closeByMember();
+    db.removeVideoItem(item);
+    db.updateVideoItemOrderInDB();
+    refreshList();
+  }
+}
+
+void VideoWindows::lastAction(const char* what) {
+  if (current_) window_.setLastVideoAction(current_->mediaId_ + what);
+}
+
+void VideoWindows::closeByMember() {
+  lastAction(",Stop");
+  stopVideo();
+}
+
+bool VideoWindows::control(PlayerSlots::VideoCommand command) {
+  media::DShowPlayer& player = media::DShowPlayer::instance();
+  if (!current_ || !(player.opened() || player.opening())) return false;
+  using C = PlayerSlots::VideoCommand;
+  const bool playing = player.opened() && !player.ended() && !player.paused();
+  switch (command) {
+    case C::PlayPause: playPauseToggle(); break;
+    case C::Play:
+      if (!playing) playPauseToggle();
+      break;
+    case C::Pause:
+      if (playing) playPauseToggle();
+      break;
+    case C::Stop: closeByMember(); break;
+    case C::Next: next(true, true); break;
+    case C::Previous: next(false, true); break;
+  }
   return true;
+}
+
+PlayItem* VideoWindows::inUse(bool& playing) const {
+  media::DShowPlayer& player = media::DShowPlayer::instance();
+  playing = false;
+  if (!current_ || !(player.opened() || player.opening())) return nullptr;
+  playing = player.opened() && !player.ended() && !player.paused();
+  return current_;
 }
 
 void VideoWindows::stopVideo() {
   media::DShowPlayer::instance().close();
+  if (view_) view_->setStatus({});
   current_ = nullptr;
   if (view_) {
     view_->controller()->setPlaying(false);
@@ -378,6 +472,7 @@ void VideoWindows::stopVideo() {
   if (popup_) popup_->hide();
   // The catalogue comes back in the video area's place.
   window_.showVideoArea(false);
+  window_.videoPlayingChanged(false);
 }
 
 void VideoWindows::showVideo() {
@@ -437,6 +532,7 @@ void VideoWindows::attach() {
 
 void VideoWindows::playPauseToggle() {
   media::DShowPlayer& player = media::DShowPlayer::instance();
+  if (player.opening()) return;  // the video is on its way: it plays when it opened
   if (!player.opened() || player.ended()) {
     // Nothing open, or the video ended: the current video starts again from its stream information.
     PlayItem* item = current_;
@@ -445,12 +541,15 @@ void VideoWindows::playPauseToggle() {
     return;
   }
   if (player.paused()) {
+    lastAction(",Play");
     player.start();
     view_->controller()->setPlaying(true);
   } else {
+    lastAction(",Pause");
     player.pause();
     view_->controller()->setPlaying(false);
   }
+  window_.videoPlayingChanged(!player.paused());
 }
 
 void VideoWindows::next(bool forward, bool wrap) {
@@ -474,6 +573,7 @@ void VideoWindows::onEnded() {
   if (endHandled_) return;
   endHandled_ = true;
   view_->controller()->setPlaying(false);
+  window_.videoPlayingChanged(false);
   const int repeat = Global::instance().repeat_;
   if (repeat == Global::RepeatSingle && current_) {
     PlayItem* again = current_;
@@ -517,6 +617,67 @@ void VideoWindows::takeRelated(std::vector<net::api::ArtistVideo> videos) {
   platform::postMessage(hwnd_, UM_RELATED_COUNT, 0, 0);
 }
 
+void VideoWindows::wantThumbnails() {
+  std::vector<std::string> wanted;
+  for (PlayItem* item : CppSQLite3DB::instance().videoList_) {
+    const QString url = QString::fromStdString(item->albumURI_);
+    if (item->albumURI_.rfind("http", 0) != 0 || thumbnails_.contains(url)) continue;
+    thumbnails_.insert(url, QPixmap());  // asked for once
+    wanted.push_back(item->albumURI_);
+  }
+  if (wanted.empty()) return;
+  std::lock_guard lock(thumbMutex_);
+  thumbQueue_.insert(thumbQueue_.end(), wanted.begin(), wanted.end());
+  if (thumbWorkerBusy_) return;  // the running worker takes them too
+  thumbWorkerBusy_ = true;
+  if (thumbWorker_.joinable()) thumbWorker_.join();  // it said it is done: the join is immediate
+  thumbWorker_ = std::jthread([this](std::stop_token stop) { fetchThumbnails(stop); });
+}
+
+void VideoWindows::fetchThumbnails(std::stop_token stop) {
+  vexil::setThreadName("zm-vthumbs");
+  QPointer<VideoWindows> self(this);
+  for (;;) {
+    std::string url;
+    {
+      std::lock_guard lock(thumbMutex_);
+      if (thumbQueue_.empty() || stop.stop_requested()) {
+        thumbWorkerBusy_ = false;
+        return;
+      }
+      url = std::move(thumbQueue_.front());
+      thumbQueue_.pop_front();
+    }
+    std::string body;
+    QImage picture;
+    try {
+      // A picture's GET has its size cap and time limit (net::AnswerLimits' defaults).
+      if (httpGet(url, body) == 200) picture.loadFromData(reinterpret_cast<const uchar*>(body.data()), static_cast<int>(body.size()));
+    } catch (const std::exception& e) {
+      vexil::log("VideoWindows::fetchThumbnails %s", e.what());
+    }
+    if (picture.isNull()) {
+      vexil::log("VideoWindows::fetchThumbnails no picture at %s", url.c_str());
+      continue;
+    }
+    picture = picture.scaled(kThumbWidth, kThumbHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QMetaObject::invokeMethod(
+        qApp, [self, url = QString::fromStdString(url), picture] {
+          if (self) self->takeThumbnail(url, picture);
+        },
+        Qt::QueuedConnection);
+  }
+}
+
+void VideoWindows::takeThumbnail(const QString& url, const QImage& picture) {
+  const QPixmap thumb = QPixmap::fromImage(picture);
+  thumbnails_.insert(url, thumb);
+  for (int i = 0; i < list_->count(); ++i) {
+    auto* item = static_cast<PlayItem*>(list_->item(i)->data(Qt::UserRole).value<void*>());
+    if (item && QString::fromStdString(item->albumURI_) == url) list_->item(i)->setIcon(thumb);
+  }
+}
+
 void VideoWindows::refreshRelatedCount() {
   relatedCount_->setText(relatedVideos_.empty() ? QString() : QString::asprintf("(%d)", static_cast<int>(relatedVideos_.size())));
 }
@@ -534,6 +695,7 @@ platform::LRESULT VideoWindows::handleMessage(std::uint32_t msg, platform::WPARA
       }
       return 0;
     }
+    case media::UM_VIDEO_OPENED: openFinished(static_cast<std::uint32_t>(wParam)); return 0;
     case media::UM_VIDEO_PROGRESS: view_->controller()->setDownloaded(static_cast<int>(wParam)); return 0;
     case media::UM_VIDEO_LOAD_ERROR:
       stopVideo();
@@ -583,6 +745,13 @@ void attachVideoWindows(PlayerSlots& seams, platform::MessageLoop& loop, std::fu
   };
   seams.stopVideo = [holder] {
     if (holder->windows) holder->windows->stopVideo();
+  };
+  seams.controlVideo = [holder](PlayerSlots::VideoCommand command) {
+    return holder->windows && holder->windows->control(command);
+  };
+  seams.videoInUse = [holder](bool& playing) -> PlayItem* {
+    playing = false;
+    return holder->windows ? holder->windows->inUse(playing) : nullptr;
   };
 }
 

@@ -8,8 +8,13 @@
 // Threads: everything runs on the GUI thread except the related-videos request, which runs on a
 // worker thread of its own and hands its rows back with a queued call. The video player posts its
 // position, progress and load errors to this object's own message window.
+#include <QHash>
 #include <QObject>
+#include <QPixmap>
 #include <QPointer>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,10 +50,16 @@ public:
 
   // Page codes "39" (play) and "202" (add): the videos go into the video list.
   void addFromWeb(const std::string& ids, bool play);
-  // The video-open step for one video of the list.
+  // The video-open step for one video of the list: the stream information and its decisions,
+  // then the player opens it off this thread (true: the open began; it plays when it opened).
   bool playVideo(PlayItem* item);
   // The video stops and its window hides (a song starts, the player quits).
   void stopVideo();
+  // The player's transport (the panel, MPRIS, the tray) while a video is open or opening; false
+  // when none is (the command is the song player's then).
+  bool control(PlayerSlots::VideoCommand command);
+  // The open video (null: none) and whether it plays.
+  PlayItem* inUse(bool& playing) const;
 
   // The view (picture, title and control bar) lives in the main window's video area (docked) or
   // in the detached window; it moves between them and the video plays on.
@@ -75,9 +86,21 @@ private:
   void refreshList();
   void refreshRelatedCount();
   void playPauseToggle();
+  // Closing by the member (the view's or the detached window's close, the desktop's stop):
+  // recorded as the video's last action first.
+  void closeByMember();
+  void lastAction(const char* what);
+  // A command of a video row's menu (1351 to 1354).
+  void rowCommand(PlayItem* item, int number);
   void next(bool forward, bool wrap);
   void onEnded();
+  void openFinished(std::uint32_t attempt);
   void takeRelated(std::vector<net::api::ArtistVideo> videos);
+  // The rows' pictures: fetched one after another on a worker thread of their own, kept by
+  // address, drawn as the rows' icons when they come.
+  void wantThumbnails();
+  void fetchThumbnails(std::stop_token stop);
+  void takeThumbnail(const QString& url, const QImage& picture);
   PlayItem* addRow(const net::api::VideoRow& row);
 
   CZemyoMusicDlg& window_;
@@ -95,8 +118,15 @@ private:
   QLabel* relatedCount_ = nullptr;
   std::vector<net::api::ArtistVideo> relatedVideos_;
   std::jthread relatedWorker_;
+  QHash<QString, QPixmap> thumbnails_;  // GUI thread; a null pixmap: asked for, or not a picture
+  std::mutex thumbMutex_;               // guards thumbQueue_ and thumbWorkerBusy_
+  std::deque<std::string> thumbQueue_;
+  bool thumbWorkerBusy_ = false;
+  std::jthread thumbWorker_;
   PlayItem* current_ = nullptr;
   bool endHandled_ = false;
+  std::uint32_t openAttempt_ = 0;  // the player's open this side waits for
+  bool guestPlay_ = false;         // that open is a guest's (the sign-in notice follows it)
 };
 
 // Fills the seams: the window's video area (makeVideoView), the pages' videos go to the video

@@ -136,6 +136,19 @@ void CZemyoMusicDlg::setLastAction(const std::string& text) {
   if (monitorChannel_.valid()) monitorChannel_.setLastPlayback('M', text);
 }
 
+void CZemyoMusicDlg::setLastVideoAction(const std::string& text) {
+  if (monitorChannel_.valid()) monitorChannel_.setLastPlayback('V', text);
+}
+
+void CZemyoMusicDlg::videoPlayingChanged(bool playing) {
+  deskBand_.notifyPlaying(playing);
+  updateMpris();
+}
+
+bool CZemyoMusicDlg::videoTakes(player::PlayerSlots::VideoCommand command) {
+  return slots_.controlVideo && slots_.controlVideo(command);
+}
+
 void CZemyoMusicDlg::OnInitDialog() {
   vexil::log("CZemyoMusicDlg OnInitDialog started");
   setWindowTitle(QString::fromUtf8(kMainWindowTitle));
@@ -468,16 +481,28 @@ void CZemyoMusicDlg::createMpris() {
   player::MprisActions a;
   a.raise = [this] { activate(); };
   a.quit = [this] { quit(); };
-  a.playPause = [this] { playPause(); };
+  // While a video is open the desktop's transport reaches the video.
+  using V = player::PlayerSlots::VideoCommand;
+  a.playPause = [this] {
+    if (!videoTakes(V::PlayPause)) playPause();
+  };
   a.play = [this] {
+    if (videoTakes(V::Play)) return;
     if (!(host_ && host_->player().stream() && !host_->player().paused())) playPause();
   };
   a.pause = [this] {
+    if (videoTakes(V::Pause)) return;
     if (host_ && host_->player().stream() && !host_->player().paused()) playPause();
   };
-  a.stop = [this] { stopPlayback(std::string()); };
-  a.next = [this] { playNext(); };
-  a.previous = [this] { playPrevious(); };
+  a.stop = [this] {
+    if (!videoTakes(V::Stop)) stopPlayback(std::string());
+  };
+  a.next = [this] {
+    if (!videoTakes(V::Next)) playNext();
+  };
+  a.previous = [this] {
+    if (!videoTakes(V::Previous)) playPrevious();
+  };
   a.seek = [this](qint64 us) { seekBy(int(us / 1'000'000)); };
   a.setPosition = [this](qint64 us) {
     if (totalTime_ > 0) seekToPercent(int(us / 10'000 / totalTime_));
@@ -603,17 +628,19 @@ platform::LRESULT CZemyoMusicDlg::handleMessage(std::uint32_t msg, platform::WPA
       update();
       return 0;
     case UM_BAND_PREVIOUS:
-      playPrevious();
+      if (!videoTakes(player::PlayerSlots::VideoCommand::Previous)) playPrevious();
       return 0;
     case UM_BAND_PLAY_PAUSE:
       // The panel already shows what it asked for; when nothing could play it is told so.
       deskBand_.heardPlayingFromBand(wParam != 0);
+      // An open video is what plays: its toggle, and it tells the panel itself.
+      if (videoTakes(player::PlayerSlots::VideoCommand::PlayPause)) return 0;
       playPause();
       if (host_)
         deskBand_.notifyPlaying(host_->player().stream() && !host_->player().ended() && !host_->player().paused());
       return 0;
     case UM_BAND_NEXT:
-      playNext();
+      if (!videoTakes(player::PlayerSlots::VideoCommand::Next)) playNext();
       return 0;
     case UM_BAND_NOTIFICATION:
       // The panel's information button: the now-playing card beside the panel's edge (nothing
@@ -749,9 +776,13 @@ void CZemyoMusicDlg::OnCommand(int number) {
     case kThumbPrev:
       playPrevious();
       return;
-    case kPlayPause:
     case kMenuPlayPause:
     case kThumbPlay:
+      // The tray's and the taskbar's play/pause are the player's: an open video is what plays.
+      if (videoTakes(player::PlayerSlots::VideoCommand::PlayPause)) return;
+      playPause();
+      return;
+    case kPlayPause:
       playPause();
       return;
     case kNext:
@@ -789,7 +820,7 @@ void CZemyoMusicDlg::OnCommand(int number) {
       if (!signedIn()) {
         if (host_) host_->core().openLoginDialog();
       } else if (listModel_->queue().selection().empty()) {
-        showMessage(playqueue::kSelectSongNotice);
+        showNotice(playqueue::kSelectSongNotice);
       } else {
         openAlbumPanel(QCursor::pos());
       }
@@ -965,7 +996,7 @@ void CZemyoMusicDlg::downloadSelected() {
     return;
   }
   const auto selection = listModel_->queue().selection();
-  if (selection.empty()) return showMessage(playqueue::kSelectSongNotice);
+  if (selection.empty()) return showNotice(playqueue::kSelectSongNotice);
   std::string ids;
   std::set<std::string> seen;
   for (PlayItem* item : selection) {
@@ -1166,7 +1197,10 @@ void CZemyoMusicDlg::updateMpris() {
   player::MprisState s;
   const bool open = host_ && host_->player().stream() && !host_->player().ended();
   s.status = !open ? QStringLiteral("Stopped") : host_->player().paused() ? QStringLiteral("Paused") : QStringLiteral("Playing");
-  if (PlayItem* item = open ? songInUse() : nullptr) {
+  bool videoPlays = false;
+  PlayItem* video = slots_.videoInUse ? slots_.videoInUse(videoPlays) : nullptr;
+  if (video) s.status = videoPlays ? QStringLiteral("Playing") : QStringLiteral("Paused");
+  if (PlayItem* item = video ? video : open ? songInUse() : nullptr) {
     s.trackId = QStringLiteral("/org/zemyo/track/") + QString::number(item->dbId_);
     s.title = QString::fromStdString(item->title_);
     s.artist = QString::fromStdString(item->artist_);
@@ -1177,13 +1211,28 @@ void CZemyoMusicDlg::updateMpris() {
   s.positionUs = qint64(shownPosition_ * 1'000'000);
   s.volume = host_ ? (host_->volume().muted() ? 0.0 : host_->volume().volume() / 100.0) : 0.5;
   const bool any = !listModel_->queue().order().empty();
-  s.canGoNext = s.canGoPrevious = s.canPlay = any;
-  s.canSeek = open;
+  s.canGoNext = s.canGoPrevious = s.canPlay = any || video;
+  s.canSeek = open && !video;
   mpris_->setState(s);
 }
 
 // ---------------------------------------------------------------------------------------------
 // core::WindowSide
+
+void CZemyoMusicDlg::showNotice(const std::string& text) {
+  // A kind per text: pressing the same button again while its notice shows adds no second box.
+  constexpr int kFirstPlayListKind = 2;
+  const char* const shortNotices[] = {playqueue::kNoNextSongNotice,  playqueue::kNoPreviousSongNotice,
+                                      playqueue::kNoNextVideoNotice, playqueue::kNoPreviousVideoNotice,
+                                      playqueue::kSelectSongNotice,  playqueue::kSelectVideoNotice};
+  for (int i = 0; i < int(std::size(shortNotices)); ++i) {
+    if (text == shortNotices[i]) {
+      ::showNotice(kFirstPlayListKind + i, QString::fromStdString(text));
+      return;
+    }
+  }
+  showMessage(text);
+}
 
 void CZemyoMusicDlg::showMessage(const std::string& text) { slots_.dialogs->showMessage(this, text); }
 

@@ -97,6 +97,10 @@ public:
   bool videoAreaShown() const { return videoShown_; }
   // A dialog's handler in the monitor channel's ring of recent actions.
   void recordAction(const std::string& operation, const std::string& detail);
+  // The video side: its last playback action ("<MediaId>,Play" ...) in the monitor channel, and
+  // its playing state for the panel and MPRIS.
+  void setLastVideoAction(const std::string& text);
+  void videoPlayingChanged(bool playing);
 
 signals:
   void initialised();
@@ -146,7 +150,9 @@ public:
   void stopVideo() override;
 
   // ---- playqueue::PlayQueueEvent (the play list's notices) ----
-  void showNotice(const std::string& text) override { showMessage(text); }
+  // The short answers to a button (nothing before or after, nothing chosen) are in-window notices
+  // that fade by themselves; limits and failures are messages the member confirms.
+  void showNotice(const std::string& text) override;
   void stopForNoSong(const std::string& lastAction) override;
 
   // ---- ui::web::WebViewOwner (app/player/web_owner.cpp) ----
@@ -226,6 +232,8 @@ private:
   bool signedIn();
   // The monitor channel's last playback action ("<MediaId>,Seek" ...).
   void setLastAction(const std::string& text);
+  // A transport command for the open video, if there is one (true: the video took it).
+  bool videoTakes(player::PlayerSlots::VideoCommand command);
   PlayItem* songInUse();
 
   const StartupState& startup_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "vexil/log.h"
+
 namespace media {
 namespace {
 
@@ -75,6 +77,7 @@ void AudioRenderer::createStream() {
   const soundlib::Handle h = library_.streamCreateFileUser(soundlib::FileSystem::NoBuffer, 0, procs, this);
   std::unique_lock lock(mutex_);
   if (!h) {
+    failedAt_ = startSeconds_;
     failed_ = true;
     finished_ = ended_;
     changed_.notify_all();
@@ -102,6 +105,7 @@ std::uint32_t AudioRenderer::read(std::uint8_t* buffer, std::uint32_t length) {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return stopped_ || used_ > 0 || ended_; });
   if (stopped_) return 0xFFFFFFFFu;
+  ++reads_;
   const std::size_t n = std::min<std::size_t>(length, used_);
   const std::size_t first = std::min(n, ring_.size() - head_);
   std::memcpy(buffer, ring_.data() + head_, first);
@@ -119,8 +123,16 @@ bool AudioRenderer::write(const std::uint8_t* pcm, std::size_t bytes, std::stop_
   });
   std::unique_lock lock(mutex_);
   while (bytes > 0) {
-    changed_.wait(lock, [&] { return stopped_ || stop.stop_requested() || used_ < ring_.size(); });
+    const bool room = changed_.wait_for(lock, kStallLimit, [&] {
+      return stopped_ || stop.stop_requested() || failed_ || used_ < ring_.size();
+    });
     if (stopped_ || stop.stop_requested()) return false;
+    if (failed_) return true;
+    if (!room) {
+      // Only writes and reads wake this wait: nothing was read for the whole limit.
+      if (!paused_ && stream_) outputStalled();
+      continue;
+    }
     const std::size_t tail = (head_ + used_) % ring_.size();
     const std::size_t n = std::min({bytes, ring_.size() - used_, ring_.size() - tail});
     std::memcpy(ring_.data() + tail, pcm, n);
@@ -146,7 +158,23 @@ void AudioRenderer::waitFinished(std::stop_token stop) {
     changed_.notify_all();
   });
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return finished_ || stopped_ || failed_ || stop.stop_requested(); });
+  auto done = [&] { return finished_ || stopped_ || failed_ || stop.stop_requested(); };
+  while (!done()) {
+    // The library reads the queue empty, then plays out its own short buffer and says the end:
+    // a whole limit without a read and without the end means the output is gone.
+    const std::uint64_t reads = reads_;
+    if (!changed_.wait_for(lock, kStallLimit, done) && reads_ == reads && !paused_ && stream_) outputStalled();
+  }
+}
+
+void AudioRenderer::outputStalled() {
+  // What the library took and has not played stays unheard: the file time heard is where the
+  // wall clock goes on.
+  const std::int64_t bytes = stream_ ? library_.channelGetPosition(stream_) : -1;
+  failedAt_ = startSeconds_ + (bytes > 0 ? library_.channelBytes2Seconds(stream_, bytes) : 0.0);
+  failed_ = true;
+  vexil::log("AudioRenderer: the sound output takes nothing any more; the video goes on without sound");
+  changed_.notify_all();
 }
 
 void AudioRenderer::pause() {
@@ -191,6 +219,11 @@ void AudioRenderer::stop() {
     used_ = head_ = 0;
   }
   if (h) library_.streamFree(h);
+}
+
+double AudioRenderer::failedAt() const {
+  std::lock_guard lock(mutex_);
+  return failedAt_;
 }
 
 double AudioRenderer::position() const {

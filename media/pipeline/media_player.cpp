@@ -164,6 +164,7 @@ void MediaProcessor::startChains() {
     videoDone_ = !source_->videoTrack();
     wallStarted_ = false;
   }
+  presented_ = -1;
   if (source_->audioTrack()) audio_ = std::jthread([this](std::stop_token s) { audioChain(s); });
   if (source_->videoTrack()) video_ = std::jthread([this](std::stop_token s) { videoChain(s); });
   std::lock_guard lock(mutex_);
@@ -206,12 +207,15 @@ void MediaProcessor::audioChain(std::stop_token stop) {
     DecoderOutput f;
     decoder->getFormat(f);
     if (f.decodedBytes <= 0) continue;
-    if (!started) {
-      // The file time of the first sound: its sample time is where the sample ends.
-      const double clock = track.clock > 0 ? track.clock : f.sampleRate;
-      const double frameSeconds = f.decodedBytes / (2.0 * f.channels * f.sampleRate);
-      started = renderer_.start(f.sampleRate, f.channels, std::max(0.0, sample->time / clock - frameSeconds));
-    }
+    // The file time of a sound: its sample time is where the sample ends.
+    const double clock = track.clock > 0 ? track.clock : f.sampleRate;
+    const double frameSeconds = f.decodedBytes / (2.0 * f.channels * f.sampleRate);
+    const double soundStart = std::max(0.0, sample->time / clock - frameSeconds);
+    if (!started) started = renderer_.start(f.sampleRate, f.channels, soundStart);
+    // Without a sound output the sound keeps its time on the wall clock, as the pictures do.
+    if (renderer_.failed() && !waitUntil(soundStart, stop)) break;
+    // What is heard lags what is decoded by the queues on the way out: the owner learns both.
+    presented_ = clockNow();
     {
       std::lock_guard lock(mutex_);
       if (owner_) owner_->onSample(this, 1, pcm.data(), f.decodedBytes, sample->time);
@@ -252,7 +256,10 @@ bool MediaProcessor::waitUntil(double seconds, std::stop_token stop) {
       if (!source_->audioTrack() || audioDone_ || renderer_.failed()) {
         if (!wallStarted_) {
           wallStarted_ = true;
-          wallZero_ = SteadyClock::now() - std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
+          // Sound that failed hands over where it was heard last (the sound chain, ahead of it,
+          // must not set the time); otherwise the first to ask starts the clock at its time.
+          const double from = source_->audioTrack() && renderer_.failed() && !audioDone_ ? renderer_.failedAt() : seconds;
+          wallZero_ = SteadyClock::now() - std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(from));
           pausedAt_ = SteadyClock::now();
         }
         continue;

@@ -52,6 +52,9 @@ public:
   bool paused() const { return paused_; }
   // Pictures handed to the sink since open.
   int framesRendered() const { return framesRendered_; }
+  // Seconds of the file heard when the audio chain last reported a sound to the owner (negative
+  // before the sound started): the sound decoded runs up to two seconds ahead of it.
+  double presentedSeconds() const { return presented_; }
 
   virtual int open(const std::string& where) = 0;
   virtual int seek(double seconds) = 0;
@@ -94,6 +97,7 @@ private:
   std::atomic<int> volume_{100};
   std::atomic<bool> muted_{false};
   std::atomic<int> framesRendered_{0};
+  std::atomic<double> presented_{-1};
   std::jthread audio_, video_, watch_;
 };
 

@@ -19,9 +19,26 @@ void UrlPlayer::setRestart(std::shared_ptr<UrlSourceDownloader> downloader, doub
 
 int UrlPlayer::open(const std::string& url) {
   auto source = std::make_shared<UrlSource>(static_cast<LoaderListener&>(*this), std::move(restartDownloader_), restartSeconds_, cachePath_);
-  if (source->initialize(url) != 0) return -1;
+  {
+    std::lock_guard lock(openMutex_);
+    if (cancelled_) return -1;
+    opening_ = source;
+  }
+  const int rc = source->initialize(url);
+  {
+    std::lock_guard lock(openMutex_);
+    opening_.reset();
+    if (cancelled_) return -1;
+  }
+  if (rc != 0) return -1;
   urlSource_ = source;
   return openSource(std::move(source));
+}
+
+void UrlPlayer::cancelOpen() {
+  std::lock_guard lock(openMutex_);
+  cancelled_ = true;
+  if (opening_) opening_->cancel();
 }
 
 std::shared_ptr<UrlSourceDownloader> UrlPlayer::downloader() const {

@@ -3,6 +3,7 @@
 // not move this player: the video player hands the downloader to a new player that starts at the
 // seek point (setRestart), so seek itself refuses.
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "media/pipeline/media_player.h"
@@ -21,6 +22,8 @@ public:
   // 0, or -1 when the download did not start, has no track, or a track has no decoder.
   int open(const std::string& url) override;
   int seek(double) override { return -1; }
+  // From any thread while open runs on another: open gives up at once and returns -1.
+  void cancelOpen();
 
   // The download, for a seek that hands it to the next player (null before open).
   std::shared_ptr<UrlSourceDownloader> downloader() const;
@@ -38,6 +41,9 @@ private:
   std::shared_ptr<UrlSourceDownloader> restartDownloader_;
   double restartSeconds_ = 0;
   std::shared_ptr<UrlSource> urlSource_;
+  std::mutex openMutex_;  // `opening_` between open's thread and cancelOpen's
+  std::shared_ptr<UrlSource> opening_;
+  bool cancelled_ = false;  // under openMutex_
 };
 
 }  // namespace media

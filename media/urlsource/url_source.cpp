@@ -32,16 +32,21 @@ void UrlSource::handOver() {
   downloader_->setOwner(nullptr);
 }
 
+void UrlSource::cancel() {
+  cancelled_ = true;
+  downloader_->cancel();
+}
+
 int UrlSource::initialize(const std::string& url) {
   int rc = downloader_->initialize(url, restarting_, startSeconds_);
-  for (int attempt = 2; rc != 0 && attempt <= 3; ++attempt) {
+  for (int attempt = 2; rc != 0 && attempt <= 3 && !cancelled_; ++attempt) {
     vexil::log(attempt == 2 ? "UrlSourceFilter::initialize downloader_->initialize failed=%d"
                             : "UrlSourceFilter::initialize downloader_->initialize failed2=%d",
                rc);
     rc = downloader_->initialize(url, false, startSeconds_);
   }
   if (rc != 0) {
-    vexil::log("UrlSourceFilter::initialize downloader_->initialize failed3=%d", rc);
+    if (!cancelled_) vexil::log("UrlSourceFilter::initialize downloader_->initialize failed3=%d", rc);
     return kInitializeFailed;
   }
   if (!downloader_->audioTrack() && !downloader_->videoTrack()) {

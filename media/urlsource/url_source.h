@@ -36,6 +36,8 @@ public:
   void handOver();
   // Stops the download, unless it was handed over.
   void stopDownload();
+  // From any thread: initialize gives up at once (no further attempt) with kInitializeFailed.
+  void cancel();
   // Seconds of the first sound after a restart (the seconds asked for until it comes).
   double startSeconds() const { return startSeconds_; }
 
@@ -56,6 +58,7 @@ private:
   const bool restarting_;
   std::atomic<double> startSeconds_;
   std::atomic<bool> firstAudio_{true};
+  std::atomic<bool> cancelled_{false};
 };
 
 }  // namespace media

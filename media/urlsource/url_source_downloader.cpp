@@ -210,6 +210,10 @@ int UrlSourceDownloader::freshStart(const std::string& url) {
   tailBuffer_.clear();
 
   if (cacheHolds(cachePath_, url) && startFromCache()) return kOk;
+  if (cancelled_) {
+    container_.reset();
+    return kNotReady;
+  }
 
   removeIndex();
   if (!openCache(true)) {
@@ -227,11 +231,12 @@ int UrlSourceDownloader::freshStart(const std::string& url) {
   }
   std::unique_lock lock(stateMutex_);
   const bool ready = changed_.wait_for(lock, kHeadWait, [&] {
-    return phase_ == 2 || headFailed_ || (!connecting_ && !connected_ && phase_ == 0);
+    return phase_ == 2 || headFailed_ || cancelled_ || (!connecting_ && !connected_ && phase_ == 0);
   });
   lock.unlock();
-  if (ready && phase_ == 2) return kOk;
-  vexil::log("UrlSourceDownloader::initialize no playable head (phase %d)", phase_.load());
+  if (ready && phase_ == 2 && !cancelled_) return kOk;
+  if (cancelled_) vexil::log("UrlSourceDownloader::initialize cancelled");
+  else vexil::log("UrlSourceDownloader::initialize no playable head (phase %d)", phase_.load());
   resumeEnabled_ = false;
   main_->close();
   tail_->close();
@@ -361,6 +366,11 @@ void UrlSourceDownloader::stop() {
   tail_->close();
   joinLoader();
   connecting_ = reconnecting_ = connected_ = false;
+  notifyChanged();
+}
+
+void UrlSourceDownloader::cancel() {
+  cancelled_ = true;
   notifyChanged();
 }
 

@@ -63,6 +63,9 @@ public:
   int initialize(const std::string& url, bool restarting, double seekSeconds);
   // Closes both sessions, ends resuming and joins the loader thread.
   void stop();
+  // From any thread: an initialize waiting for the head (now or later) gives up at once with
+  // kNotReady. For an open nobody waits for any more (a newer one, the window closing).
+  void cancel();
   // The owner changes when a seek hands the downloader to a new source.
   void setOwner(UrlSourceEvent* owner);
   // Frames are dropped while delivery is paused (a seek is replacing the source).
@@ -139,6 +142,7 @@ private:
   std::atomic<bool> connecting_{false}, reconnecting_{false}, connected_{false};
   std::atomic<bool> headFailed_{false};  // the head cannot become playable: initialize ends at once
   std::atomic<bool> failed_{false};      // the download was given up
+  std::atomic<bool> cancelled_{false};   // nobody waits for this download's head any more
   std::atomic<bool> resumeEnabled_{false};
   std::atomic<bool> complete_{false};
   std::atomic<bool> finished_{false};

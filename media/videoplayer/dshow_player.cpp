@@ -1,16 +1,31 @@
 #include "media/videoplayer/dshow_player.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <thread>
 
 #include "media/urlsource/url_player.h"
 #include "store/play_item.h"
 #include "vexil/log.h"
 #include "vexil/singleton.h"
+#include "vexil/thread_name.h"
 
 namespace media {
 
 DShowPlayer& DShowPlayer::instance() { return vexil::singleton<DShowPlayer>::instance(); }
+
+// One open on its own thread. The pipeline has no owner while it opens: whatever its loader says
+// then belongs to an attempt that may already be stale; the answer comes as UM_VIDEO_OPENED.
+struct DShowPlayer::Opening {
+  std::uint32_t number = 0;
+  Kind kind = None;
+  std::unique_ptr<FilePlayer> file;
+  std::unique_ptr<UrlPlayer> url;
+  std::atomic<int> rc{-1};
+  std::jthread worker;
+};
 
 DShowPlayer::DShowPlayer() = default;
 
@@ -39,18 +54,93 @@ void DShowPlayer::setVolume(int percent, bool muted) {
   if (MediaProcessor* p = processor()) p->setVolume(percent, muted);
 }
 
-bool DShowPlayer::open(PlayItem* item) {
-  close();
-  if (!item || !library_) return false;
+void DShowPlayer::resetForOpen(PlayItem* item) {
   {
     std::lock_guard lock(mutex_);
-    position_ = lastPosted_ = 0;
+    position_ = lastPosted_ = decoded_ = 0;
     startSent_ = streamLogSent_ = fullPlaySent_ = false;
     seekDone_ = seekInProgress_ = false;
     ended_ = false;
     playTimes_.clear();
   }
   item_ = item;
+}
+
+std::uint32_t DShowPlayer::beginOpen(PlayItem* item) {
+  close();
+  const std::uint32_t number = ++attempts_;
+  auto op = std::make_unique<Opening>();
+  op->number = number;
+  if (!item || !library_) {
+    // Nothing to wait for: the answer is posted at once, in the same order as any other.
+    post(UM_VIDEO_OPENED, number, 0);
+    opening_ = std::move(op);
+    return number;
+  }
+  resetForOpen(item);
+  std::string where;
+  if (!item->fileURI_.empty() || item->webURI_.empty()) {
+    op->kind = File;
+    post(UM_VIDEO_PROGRESS, 100, 0);
+    op->file = std::make_unique<FilePlayer>(*library_);
+    where = item->fileURI_;
+  } else {
+    op->kind = Stream;
+    post(UM_VIDEO_PROGRESS, 0, 0);
+    op->url = std::make_unique<UrlPlayer>(*library_, cachePath_);
+    where = item->webURI_;
+  }
+  MediaProcessor* pipeline = op->file ? static_cast<MediaProcessor*>(op->file.get()) : op->url.get();
+  Opening* raw = op.get();
+  const platform::WindowHandle window = mainWindow_;
+  op->worker = std::jthread([raw, pipeline, where, window, number] {
+    vexil::setThreadName("zm-vopen");
+    int rc = -1;
+    try {
+      rc = pipeline->open(where);
+    } catch (const std::exception& e) {
+      vexil::log("DShowPlayer::open failed: %s", e.what());
+    } catch (...) {
+      vexil::log("DShowPlayer::open failed");
+    }
+    raw->rc = rc;
+    if (window) platform::postMessage(window, UM_VIDEO_OPENED, number, rc == 0 ? 1 : 0);
+  });
+  opening_ = std::move(op);
+  return number;
+}
+
+DShowPlayer::OpenResult DShowPlayer::finishOpen(std::uint32_t attempt) {
+  if (!opening_ || opening_->number != attempt) return OpenResult::Stale;
+  std::unique_ptr<Opening> op = std::move(opening_);
+  if (op->worker.joinable()) op->worker.join();  // it has posted its answer: the join is immediate
+  if (op->rc != 0 || op->kind == None) {
+    if (item_) vexil::log("DShowPlayer::open failed [%s]", item_->mediaId_.c_str());
+    op.reset();
+    close();
+    return OpenResult::Failed;
+  }
+  kind_ = op->kind;
+  filePlayer_ = std::move(op->file);
+  urlPlayer_ = std::move(op->url);
+  processor()->setOwner(this);
+  takeTracks();
+  opened_ = true;
+  return OpenResult::Opened;
+}
+
+void DShowPlayer::cancelOpening() {
+  std::unique_ptr<Opening> op = std::move(opening_);
+  if (!op) return;
+  if (op->url) op->url->cancelOpen();
+  // A cancelled wait ends at once; a file or a head that is being read finishes first.
+  if (op->worker.joinable()) op->worker.join();
+}
+
+bool DShowPlayer::open(PlayItem* item) {
+  close();
+  if (!item || !library_) return false;
+  resetForOpen(item);
   int rc = -1;
   if (!item->fileURI_.empty() || item->webURI_.empty()) {
     kind_ = File;
@@ -87,14 +177,16 @@ void DShowPlayer::takeTracks() {
   }
   std::lock_guard lock(mutex_);
   videoOnly_ = video && !audio;
+  videoClock_ = video && video->clock > 0 ? video->clock : 90000;
   if (videoOnly_)
-    clock_ = video->clock > 0 ? video->clock : 90000;
+    clock_ = videoClock_;
   else
     clock_ = audio && audio->clock > 0 ? audio->clock : 8000;
   lastPosted_ = position_;
 }
 
 bool DShowPlayer::close() {
+  cancelOpening();
   const bool had = processor() != nullptr;
   // The pipeline goes first: its threads call back into this object until it has stopped.
   if (filePlayer_) filePlayer_->setOwner(nullptr);
@@ -145,6 +237,8 @@ bool DShowPlayer::seek(double seconds) {
   if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
   if (kind_ == File) {
     filePlayer_->seek(seconds);
+    std::lock_guard lock(mutex_);
+    position_ = decoded_ = lastPosted_ = seconds;
   } else {
     // A stream restarts in a new player; until the first picture or sound there is nothing to
     // restart from.
@@ -172,7 +266,7 @@ bool DShowPlayer::seek(double seconds) {
     urlPlayer_ = std::move(next);
     {
       std::lock_guard lock(mutex_);
-      position_ = seconds;
+      position_ = decoded_ = seconds;
     }
     takeTracks();
     urlPlayer_->play();
@@ -230,21 +324,28 @@ void DShowPlayer::onSample(MediaProcessor* player, int trackType, const std::uin
   const int durationMs = player->durationMs();
   std::lock_guard lock(mutex_);
   if (seekInProgress_) return;
-  const bool timing = trackType == 1 ? !videoOnly_ : videoOnly_;
-  if (!timing) return;
-  // Sample times are file times: a seek does not restart them, so no base offset is added.
-  position_ = static_cast<double>(time) / clock_;
-  // The last sound frame may end a little past the movie's length: the position stops there.
-  if (durationMs > 0) position_ = std::min(position_, durationMs / 1000.0);
-  if (position_ != lastPosted_) {
+  const bool sound = trackType == 1;
+  if (sound && videoOnly_) return;
+  const double limit = durationMs > 0 ? durationMs / 1000.0 : 1e9;
+  // Sample times are file times: a seek does not restart them, so no base offset is added. The
+  // last sound frame may end a little past the movie's length: the times stop there.
+  const double at = std::min(static_cast<double>(time) / (sound ? clock_ : videoClock_), limit);
+  // The timing track's samples count the seconds played and the end; what the window is told
+  // is what is shown or heard: a picture comes when it is shown, while sound is decoded up to two
+  // seconds ahead of what is heard.
+  if (sound || videoOnly_) decoded_ = at;
+  const double shown = sound ? std::min(at, std::max(0.0, player->presentedSeconds())) : at;
+  position_ = std::max(position_, shown);
+  // Ten reports a second move the bar smoothly; more would only wake the window for nothing.
+  if (position_ != lastPosted_ && (std::abs(position_ - lastPosted_) >= 0.1 || position_ >= limit)) {
     post(UM_VIDEO_POSITION, static_cast<std::uintptr_t>(position_ * 1000), durationMs);
     lastPosted_ = position_;
   }
-  // Pictures only move the position; the seconds and the reports go with the sound.
+  // Pictures only move the position; the seconds and the reports go with the sound decoded.
   if (trackType != 1) return;
   ended_ = durationMs > 0 && position_ >= durationMs / 1000.0;
-  playTimes_.insert(static_cast<std::int32_t>(position_));
-  if (ended_) playTimes_.insert(durationMs / 1000);
+  playTimes_.insert(static_cast<std::int32_t>(decoded_));
+  if (durationMs > 0 && decoded_ >= durationMs / 1000.0) playTimes_.insert(durationMs / 1000);
   if (!item_ || !reports_) return;
   if (!startSent_ && item_->fullPlay_) {
     startSent_ = true;
@@ -261,17 +362,19 @@ void DShowPlayer::onStopped(MediaProcessor* player) {
   const int durationMs = player->durationMs();
   std::lock_guard lock(mutex_);
   if (seekInProgress_) return;
-  post(UM_VIDEO_POSITION, durationMs, durationMs);
   ended_ = true;
-  lastPosted_ = durationMs / 1000.0;
-  if (!item_ || !reports_) return;
-  sendStreamLogIfDue("DShowPlayer::playTimes_ notifyStreamLog1 lastItem_->nLogSecond_=%d, playTimes_.size()=%d <=================");
-  // A stop before the end is no full play: only a video seen to its last second counts.
-  const bool reachedEnd = durationMs > 0 && position_ >= durationMs / 1000.0 - 1.0;
-  if (!fullPlaySent_ && !seekDone_ && item_->fullPlay_ && reachedEnd) {
-    fullPlaySent_ = true;
-    reports_->queueFullPlay(kReportSourceVideo, uno(), item_->songId_);
+  position_ = lastPosted_ = durationMs / 1000.0;
+  if (item_ && reports_) {
+    sendStreamLogIfDue("DShowPlayer::playTimes_ notifyStreamLog1 lastItem_->nLogSecond_=%d, playTimes_.size()=%d <=================");
+    // A stop before the end is no full play: only a video played to its last second counts.
+    const bool reachedEnd = durationMs > 0 && decoded_ >= durationMs / 1000.0 - 1.0;
+    if (!fullPlaySent_ && !seekDone_ && item_->fullPlay_ && reachedEnd) {
+      fullPlaySent_ = true;
+      reports_->queueFullPlay(kReportSourceVideo, uno(), item_->songId_);
+    }
   }
+  // The window hears of the end once its reports are queued.
+  post(UM_VIDEO_POSITION, durationMs, durationMs);
 }
 
 }  // namespace media

@@ -35,6 +35,8 @@ class FilePlayer;
 inline constexpr std::uint32_t UM_VIDEO_POSITION = 0x471;  // wParam position ms, lParam duration ms
 inline constexpr std::uint32_t UM_VIDEO_PROGRESS = 0x473;  // wParam download percent
 inline constexpr std::uint32_t UM_VIDEO_LOAD_ERROR = 0x490;  // wParam loader code
+// An open begun with beginOpen has an answer: wParam the attempt, lParam 1 opened / 0 not.
+inline constexpr std::uint32_t UM_VIDEO_OPENED = 0x4A0;
 inline constexpr int kReportSourceVideo = 0;
 
 class DShowPlayer : public MediaEvent {
@@ -63,7 +65,16 @@ public:
   void setVolume(int percent, bool muted);
 
   // Opens the item's local file, or its stream address (webURI_). False when it does not open.
+  // Waits for the stream's head (up to three times 5 s): not for the window's thread.
   bool open(PlayItem* item);
+  // The same open on a thread of its own: returns the attempt's number at once, and the window
+  // hears UM_VIDEO_OPENED when the attempt has its answer; finishOpen then takes the pipeline
+  // on the window's thread. A newer beginOpen, close or the player's end cancels an attempt
+  // still waiting (its answer, if one still comes, is Stale).
+  std::uint32_t beginOpen(PlayItem* item);
+  enum class OpenResult { Stale, Failed, Opened };
+  OpenResult finishOpen(std::uint32_t attempt);
+  bool opening() const { return opening_ != nullptr; }
   bool close();
   bool start();
   bool stop();
@@ -93,7 +104,11 @@ public:
                 std::uint64_t time) override;
 
 private:
+  struct Opening;
   MediaProcessor* processor() const;
+  void resetForOpen(PlayItem* item);
+  // Cancels and joins the attempt still waiting, if any.
+  void cancelOpening();
   void post(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) const;
   void takeTracks();
   void sendStreamLogIfDue(const char* logText);
@@ -116,14 +131,19 @@ private:
   std::unique_ptr<UrlPlayer> urlPlayer_;
   bool opened_ = false;
   bool paused_ = false;
+  // The attempt begun by beginOpen: its pipeline is the worker's until finishOpen takes it.
+  std::unique_ptr<Opening> opening_;
+  std::uint32_t attempts_ = 0;
   int width_ = 0, height_ = 0;
 
   // Shared with the pipeline's threads.
   mutable std::mutex mutex_;
   bool ended_ = false;
-  double position_ = 0;
+  double position_ = 0;  // heard (or shown): what the window is told
+  double decoded_ = 0;   // the last timing sample decoded: the seconds played and the end
   double lastPosted_ = 0;
-  double clock_ = 8000;
+  double clock_ = 8000;  // the timing track's time units a second
+  double videoClock_ = 90000;
   bool videoOnly_ = false;
   bool startSent_ = false, streamLogSent_ = false, fullPlaySent_ = false;
   bool seekDone_ = false, seekInProgress_ = false;

@@ -122,8 +122,6 @@ TEST_F(PanelProgram, ThePlayerAndItsPanelDriveEachOther) {
   ASSERT_TRUE(panelWindow->post(panel::WM_LBUTTONDOWN, 0, at(161, 12)));
   ASSERT_TRUE(panelWindow->post(panel::WM_LBUTTONUP, 0, at(161, 12)));
   EXPECT_EQ(nextView(player), "view playing=0 mute=0 volume=50 mode=volume edge=bottom");
-  // (Previous and next with the empty list left the player's modal "no song" notices open: the
-  // panel's messages are delivered under them.)
   EXPECT_TRUE(waitFor([&] { return iniValue("PLAY", "Volume") == "50"; }, 5000))
       << "the file has " << iniValue("PLAY", "Volume");
   // The far left of the slider is 0, which mutes the player.

@@ -60,12 +60,14 @@ public:
   void clear() override {
     std::lock_guard lock(mutex);
     ++clears;
+    clearedAt = times.size();
   }
   std::mutex mutex;
   std::vector<std::array<int, 4>> formats;
   std::vector<std::uint64_t> times;
   std::vector<Clock::time_point> drawnAt;
   int frames = 0, clears = 0, lastPixel = -1;
+  std::size_t clearedAt = 0;  // pictures drawn before the last clear (a stop, a seek's restart)
 };
 
 int countSamples(const std::string& path, media::TrackType type) {
@@ -171,21 +173,19 @@ TEST_F(Pipeline, PauseSeekAndStop) {
   EXPECT_TRUE(player.paused()) << "... but stays marked paused";
   EXPECT_EQ(player.play(), 0);
   EXPECT_FALSE(player.paused());
-  {
-    std::lock_guard lock(sink_.mutex);
-    sink_.times.clear();
-  }
+  // Playing again, pictures come until the seek's restart clears the sink; the pictures after that
+  // clear are the restarted chain's.
   ASSERT_EQ(player.seek(2.5), 0);
   for (int i = 0; i < 100; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::lock_guard lock(sink_.mutex);
-    if (!sink_.times.empty()) break;
+    if (sink_.times.size() > sink_.clearedAt) break;
   }
   {
     std::lock_guard lock(sink_.mutex);
-    ASSERT_FALSE(sink_.times.empty());
+    ASSERT_GT(sink_.times.size(), sink_.clearedAt);
     // Key frames every second: the first picture after the seek is the one at 2 s.
-    EXPECT_NEAR(sink_.times.front() / 90000.0, 2.04, 0.05);
+    EXPECT_NEAR(sink_.times[sink_.clearedAt] / 90000.0, 2.04, 0.05);
   }
   EXPECT_EQ(player.stop(), 0);
   EXPECT_EQ(events_.stopped, 1);

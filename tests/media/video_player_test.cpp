@@ -9,6 +9,7 @@
 #include "engine/message_recorder.h"
 #include "net/io_service_pool.h"
 #include "store/play_item.h"
+#include "support/pulse_fixture.h"
 #include "support/service_fixture.h"
 #include "support/temp_dir.h"
 #include "test_videos.h"
@@ -78,8 +79,15 @@ TEST_F(VideoPlayerTest, AStreamPlaysToItsEndWithPositionsAndTheThreeReportsInOrd
   EXPECT_EQ(player_.videoWidth(), 640);
   const int duration = player_.duration();
   EXPECT_NEAR(duration, 4000, 100);
+  const auto started = std::chrono::steady_clock::now();
   ASSERT_TRUE(player_.start());
   EXPECT_TRUE(player_.isCurrent(&item));
+  // The position told is what is heard: sound plays no faster than real time, however far ahead
+  // it is decoded.
+  ASSERT_TRUE(window_.waitFor([&] { return player_.position() >= 1.0; }, 20s));
+  const double position = player_.position();
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+  EXPECT_LE(position, elapsed.count() + 0.2);
   ASSERT_TRUE(waitEnded(30s));
   const auto positions = window_.of(media::UM_VIDEO_POSITION);
   ASSERT_GT(positions.size(), 20u);
@@ -118,7 +126,7 @@ TEST_F(VideoPlayerTest, AVideoWithoutSoundReportsPositionsFromItsPictures) {
   ASSERT_TRUE(player_.open(&item));
   ASSERT_TRUE(player_.start());
   ASSERT_TRUE(waitEnded(30s));
-  EXPECT_GT(window_.of(media::UM_VIDEO_POSITION).size(), 50u);
+  EXPECT_GT(window_.of(media::UM_VIDEO_POSITION).size(), 20u) << "about ten positions a second";
   // No sound: no stream count and no seconds (they go with the sound); the end still counts.
   window_.waitFor(
       [&] {
@@ -150,6 +158,58 @@ TEST_F(VideoPlayerTest, ALocalFileOpensAtFullProgressAndAStopIsNoFullPlay) {
   std::lock_guard lock(reports_.mutex);
   ASSERT_EQ(reports_.reports.size(), 1u) << "only the stream count";
   EXPECT_EQ(reports_.reports[0].substr(0, 2), "3:");
+}
+
+// Sound that cannot play (no sound server at all, or the server gone while the video plays) costs
+// the sound only: the pictures go on by the wall clock, the video ends at its length and counts
+// as a full play.
+TEST_F(VideoPlayerTest, AVideoWhoseSoundCannotPlayStillEndsAndCountsAsAFullPlay) {
+  struct Case {
+    const char* what;
+    bool serverGoesMidPlay;
+  };
+  for (const Case& c : {Case{"no sound server", false}, Case{"the sound server goes while it plays", true}}) {
+    SCOPED_TRACE(c.what);
+    auto pulse = std::make_unique<testsupport::PulseDaemon>(std::vector<std::string>{"out"});
+    ASSERT_TRUE(pulse->ready());
+    const std::string server = c.serverGoesMidPlay ? pulse->server() : "unix:" + cache_.file("no-server");
+    soundlib::SoundLibrary library(soundlib::OutputConfig::pulse(server));
+    testsupport::MessageRecorder window;
+    testsupport::ReportRecorder reports;
+    media::DShowPlayer player;
+    player.setSoundLibrary(&library);
+    player.setMainWindow(window.hwnd());
+    player.setReportSink(&reports);
+    player.setMemberNumber([] { return std::string("777"); });
+    player.setCachePath(cache_.file("zemyomusic.vid"));
+    PlayItem item = streamItem("mv_h264_aac", 2);
+    ASSERT_TRUE(player.open(&item));
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(player.start());
+    if (c.serverGoesMidPlay) {
+      ASSERT_TRUE(window.waitFor([&] { return player.framesRendered() >= 10; }, 10s));
+      pulse.reset();
+    }
+    const bool ended = window.waitFor(
+        [&] {
+          for (const auto& m : window.of(media::UM_VIDEO_POSITION))
+            if (m.wParam > 0 && static_cast<std::intptr_t>(m.wParam) == m.lParam) return true;
+          return false;
+        },
+        20s);
+    ASSERT_TRUE(ended) << "the end is reported";
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 3s) << "the pictures keep their time";
+    EXPECT_GT(player.framesRendered(), 50);
+    window.waitFor(
+        [&] {
+          std::lock_guard lock(reports.mutex);
+          return reports.reports.size() >= 3;
+        },
+        5s);
+    std::lock_guard lock(reports.mutex);
+    ASSERT_EQ(reports.reports.size(), 3u);
+    EXPECT_EQ(reports.reports[2], "1:0:777:30000002") << "a full play";
+  }
 }
 
 TEST_F(VideoPlayerTest, AStreamThatDoesNotLoadFailsTheOpen) {

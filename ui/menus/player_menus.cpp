@@ -69,6 +69,17 @@ PopupMenu* buildSongMenu(int first, const SongMenuState& s, QWidget* parent) {
   return m;
 }
 
+PopupMenu* buildVideoMenu(bool hasMediaId, QWidget* parent) {
+  auto* m = new PopupMenu(30, 150, parent);
+  m->addCommand(kVideoMenuFirst + 0, QStringLiteral("곡 정보"));
+  m->addCommand(kVideoMenuFirst + 1, QStringLiteral("앨범 정보"));
+  m->addCommand(kVideoMenuFirst + 2, QStringLiteral("아티스트 정보"));
+  m->addSeparator();
+  m->addCommand(kVideoMenuFirst + 3, QStringLiteral("삭제"));
+  for (int c : {0, 1, 2}) m->setEnabledCommand(kVideoMenuFirst + c, hasMediaId);
+  return m;
+}
+
 PopupMenu* buildAddMenu(QWidget* parent) {
   auto* m = new PopupMenu(30, 80, parent);
   m->addCommand(1101, QStringLiteral("파일"));

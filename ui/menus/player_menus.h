@@ -31,6 +31,10 @@ struct SongMenuState {
 // firstCommand 1201 for the play list's row menu, 1251 for the window's song menu.
 PopupMenu* buildSongMenu(int firstCommand, const SongMenuState& state, QWidget* parent);
 
+// The video list's row menu: 1351 "곡 정보", 1352 "앨범 정보", 1353 "아티스트 정보", 1354 "삭제".
+inline constexpr int kVideoMenuFirst = 1351;
+PopupMenu* buildVideoMenu(bool hasMediaId, QWidget* parent);
+
 PopupMenu* buildAddMenu(QWidget* parent);   // 1101 files, 1102 folder
 PopupMenu* buildSyncMenu(QWidget* parent);  // 1103 save, 1104 load
 // 1105.. for the labels of sort keys 1.., the current key in bold.

@@ -186,7 +186,40 @@ ZemyoMusicVideoView::ZemyoMusicVideoView(QWidget* parent) : QWidget(parent) {
     emit closeClicked();
   });
   connect(picture_, &VideoView::doubleClicked, this, &ZemyoMusicVideoView::toggleFullScreen);
+  overlayIdle_.setSingleShot(true);
+  overlayIdle_.setInterval(3000);
+  connect(&overlayIdle_, &QTimer::timeout, this, &ZemyoMusicVideoView::hideOverlay);
+  // Moves over the picture and the bar tell that the mouse is in use (only while full screen
+  // are they tracked without a button held).
+  picture_->installEventFilter(this);
+  controller_->installEventFilter(this);
   setTitle({}, {});
+}
+
+bool ZemyoMusicVideoView::eventFilter(QObject* watched, QEvent* event) {
+  if (fullScreen_ && event->type() == QEvent::MouseMove) {
+    showOverlay();
+    // Over the bar it stays: the member is using it.
+    if (watched == controller_) overlayIdle_.stop();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ZemyoMusicVideoView::showOverlay() {
+  if (!fullScreen_) return;
+  if (!controller_->isVisible()) {
+    controller_->show();
+    controller_->raise();
+  }
+  unsetCursor();
+  picture_->unsetCursor();
+  overlayIdle_.start();
+}
+
+void ZemyoMusicVideoView::hideOverlay() {
+  if (!fullScreen_) return;
+  controller_->hide();
+  picture_->setCursor(Qt::BlankCursor);
 }
 
 void ZemyoMusicVideoView::setTitle(const QString& title, const QString& artist) {
@@ -230,9 +263,12 @@ void ZemyoMusicVideoView::layoutChildren() {
     b->raise();
   }
   const int bar = controller_->height();
-  picture_->setGeometry(0, head, w, std::max(0, h - head - bar));
+  // Full screen, the bar lies over the picture's foot instead of taking room from it.
+  const int below = fullScreen_ ? 0 : bar;
+  picture_->setGeometry(0, head, w, std::max(0, h - head - below));
   controller_->setGeometry(0, h - bar, w, bar);
-  status_->setGeometry(0, head, w, std::max(0, h - head - bar));
+  controller_->raise();
+  status_->setGeometry(0, head, w, std::max(0, h - head - below));
 }
 
 void ZemyoMusicVideoView::toggleFullScreen() {
@@ -246,6 +282,8 @@ void ZemyoMusicVideoView::toggleFullScreen() {
     setGeometry(screen ? screen->geometry() : QRect(0, 0, 1280, 720));
     showFullScreen();
     setFocus();
+    picture_->setMouseTracking(true);
+    controller_->setMouseTracking(true);
   } else {
     fullScreen_ = false;
     QWidget* back = parentBeforeFullScreen_;
@@ -253,11 +291,18 @@ void ZemyoMusicVideoView::toggleFullScreen() {
     setParent(back, back ? Qt::Widget : Qt::Window);
     setGeometry(geometryBeforeFullScreen_);
     for (SkinButton* b : {detach_, fullScreenButton_, close_}) b->setVisible(!popupMode_);
+    overlayIdle_.stop();
+    picture_->setMouseTracking(false);
+    controller_->setMouseTracking(false);
+    controller_->show();
+    picture_->unsetCursor();
     show();
     if (back) back->activateWindow();
   }
   unsetCursor();
   layoutChildren();
+  // Entering, the bar shows for a moment, then leaves the picture alone until the mouse moves.
+  if (fullScreen_) showOverlay();
   emit fullScreenChanged(fullScreen_);
 }
 

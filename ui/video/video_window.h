@@ -4,6 +4,7 @@
 // They show and ask; the owner (the player's video side) acts on their signals and feeds them the
 // player's position, progress and state. Everything runs on the window's thread.
 #include <QLabel>
+#include <QTimer>
 #include <QWidget>
 
 #include "ui/video/video_view.h"
@@ -75,7 +76,12 @@ public:
   bool popupMode() const { return popupMode_; }
   bool fullScreen() const { return fullScreen_; }
   // Full screen on the screen the view is on; the view returns to its parent when it leaves.
+  // In full screen the picture fills the screen and the control bar lies over its foot: it shows
+  // while the mouse moves and hides with the pointer once the mouse has rested `overlayIdleMs`
+  // (one single-shot timer restarted by the moves, nothing that ticks).
   void toggleFullScreen();
+  void setOverlayIdleMs(int ms) { overlayIdle_.setInterval(ms); }
+  bool overlayShown() const { return controller_->isVisible(); }
   ui::SkinButton* button(Button id) const;
 
 signals:
@@ -86,9 +92,12 @@ signals:
 protected:
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void layoutChildren();
+  void showOverlay();
+  void hideOverlay();
 
   QLabel* title_;
   QLabel* artist_;
@@ -100,6 +109,7 @@ private:
   bool fullScreen_ = false;
   QWidget* parentBeforeFullScreen_ = nullptr;
   QRect geometryBeforeFullScreen_;
+  QTimer overlayIdle_;
 };
 
 // The view and the panel beside it as the window that has them now holds them (the main

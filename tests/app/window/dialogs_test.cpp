@@ -33,6 +33,7 @@
 #include "ui/dialogs/eq_dlg.h"
 #include "ui/dialogs/info_dialogs.h"
 #include "ui/lyrics/lyrics_viewer.h"
+#include "ui/notify/inner_toast.h"
 #include "ui/notify/toast_notifier.h"
 #include "ui/sendlog/send_log_texts.h"
 #include "ui/widgets/skin_button.h"
@@ -164,6 +165,22 @@ TEST_F(DialogsTest, InstallingTheNewestVersionStartsTheUpdaterAndEndsThePlayer) 
   window->post(core::UM_START_UPDATER, 0, 0);
   EXPECT_TRUE(waitFor([&] { return dir.read("updater-args") == "update\n"; }, 5000));
   EXPECT_TRUE(waitFor([&] { return !window->isVisible(); }, 5000)) << "the player did not end";
+}
+
+// With an empty list, next, previous and delete answer with in-window notices that fade by
+// themselves (a press repeated meanwhile adds none); no dialog waits for the member.
+TEST_F(DialogsTest, NothingToPlayOrChooseIsAnInWindowNotice) {
+  open();
+  dialogs->messages.clear();
+  NoticeBoard::instance().clearAll();
+  for (int command : {player::cmd::kNext, player::cmd::kNext, player::cmd::kPrevious, player::cmd::kDelete})
+    window->OnCommand(command);
+  std::vector<std::string> shown;
+  for (auto* notice : NoticeBoard::instance().notices()) shown.push_back(notice->firstLine().toStdString());
+  EXPECT_EQ(shown, (std::vector<std::string>{"다음 재생할 곡이 없습니다.", "이전 재생할 곡이 없습니다.",
+                                             "곡을 선택해 주세요."}));
+  EXPECT_TRUE(dialogs->messages.empty()) << dialogs->messages.front();
+  NoticeBoard::instance().clearAll();
 }
 
 TEST_F(DialogsTest, TheSoundOutputPanelShowsTheVolumeAndTheServersDevices) {

@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
+#include "app/channels/monitor_channel.h"
 #include "app/player/video_windows.h"
+#include "audio/engine/local_player.h"
+#include "ui/menus/player_menus.h"
 #include "ui/video/video_window.h"
 #include "ui/widgets/skin_button.h"
 #include "media/videoplayer/dshow_player.h"
+#include "service/fault_plan.h"
 #include "store/cppsqlite3_db.h"
 #include "app/window/window_fixture.h"
 
@@ -42,7 +48,7 @@ TEST_F(VideoWindowTest, AVideoPlaysDockedDetachesAndAttachesBackWithoutARestart)
   ASSERT_NE(window->videoArea(), nullptr) << "the window places the video area from its slot";
   window->addVideosFromWeb("49000001", true);
   media::DShowPlayer& player = media::DShowPlayer::instance();
-  ASSERT_TRUE(player.opened()) << logText();
+  ASSERT_TRUE(waitFor([&] { return player.opened(); }, 20000)) << logText();
   auto* dock = qobject_cast<ui::video::ZemyoMusicVideoWnd*>(window->videoArea());
   ASSERT_NE(dock, nullptr);
   ui::video::ZemyoMusicVideoView* view = dock->view();
@@ -111,7 +117,7 @@ TEST_F(VideoWindowTest, APageVideoPlaysInTheVideoWindowWithItsReports) {
   signIn();
   window->addVideosFromWeb("49000001", true);
   media::DShowPlayer& player = media::DShowPlayer::instance();
-  ASSERT_TRUE(player.opened()) << logText();
+  ASSERT_TRUE(waitFor([&] { return player.opened(); }, 20000)) << logText();
   ASSERT_EQ(CppSQLite3DB::instance().videoList_.size(), 1u);
   EXPECT_EQ(CppSQLite3DB::instance().videoList_[0]->mediaId_, "49000001");
   EXPECT_TRUE(player.current()->fullPlay_);
@@ -128,6 +134,119 @@ TEST_F(VideoWindowTest, APageVideoPlaysInTheVideoWindowWithItsReports) {
   EXPECT_EQ(paths[2], "/pcplayer/player/jFullStmLog.json");
   window->stopVideo();
   EXPECT_FALSE(player.opened());
+}
+
+// A stream whose server never answers keeps the window free: the open waits on a thread of its
+// own, and closing the video or opening another cancels it at once; a cancelled open never
+// shows its failure.
+TEST_F(VideoWindowTest, AStreamThatDoesNotAnswerNeitherHoldsTheWindowNorOutlivesANewerOpen) {
+  open();
+  signIn();
+  service::FaultPlan stall;
+  stall.stallSeconds = 8;  // longer than one wait for the head
+  stall.times = 2;
+  env.service().faults().setRunWide(stall);
+  media::DShowPlayer& player = media::DShowPlayer::instance();
+  QElapsedTimer t;
+  struct Step {
+    const char* video;
+    bool closeAfter;  // else a newer open follows
+  };
+  for (const Step& step : {Step{"49000003", true}, Step{"49000004", false}}) {
+    t.start();
+    window->addVideosFromWeb(step.video, true);
+    EXPECT_LT(t.elapsed(), 3000) << step.video << ": the call returns while the stream is silent";
+    EXPECT_TRUE(player.opening());
+    // The window goes on: a timer of its thread fires while the open waits.
+    bool ticked = false;
+    QTimer::singleShot(50, [&] { ticked = true; });
+    EXPECT_TRUE(waitFor([&] { return ticked; }, 2000));
+    EXPECT_FALSE(player.opened());
+    t.start();
+    if (step.closeAfter) window->stopVideo();
+    else window->addVideosFromWeb("49000002", true);  // the stall is used up: this one answers
+    EXPECT_LT(t.elapsed(), 3000) << step.video << ": the waiting open is cancelled at once";
+  }
+  ASSERT_TRUE(waitFor([&] { return player.opened(); }, 20000)) << logText();
+  EXPECT_EQ(player.current()->mediaId_, "49000002");
+  EXPECT_TRUE(waitFor([&] { return player.framesRendered() > 0; }, 10000));
+  EXPECT_TRUE(logHas("UrlSourceDownloader::initialize cancelled")) << logText();
+  EXPECT_FALSE(logHas("failed2")) << "no cancelled open tried again\n" << logText();
+  const auto& m = dialogs->messages;
+  EXPECT_EQ(std::find(m.begin(), m.end(), "비디오 탐색 중 에러가 발생하였습니다.\n다시 재생해주시기 바랍니다."), m.end())
+      << "a cancelled open is no failure to tell";
+  window->stopVideo();
+}
+
+// The video's playback actions go into the monitor channel as a video's ('V'), and the panel's
+// play/pause reaches the open video instead of the song player.
+TEST_F(VideoWindowTest, ThePanelReachesTheVideoAndItsActionsAreRecordedForTheMonitor) {
+  open();
+  signIn();
+  window->addVideosFromWeb("49000001", true);
+  media::DShowPlayer& player = media::DShowPlayer::instance();
+  ASSERT_TRUE(waitFor([&] { return player.opened() && !player.paused(); }, 20000)) << logText();
+  MonitorChannel monitor;
+  ASSERT_TRUE(monitor.open());
+  auto last = [&] {
+    char kind = 0;
+    const std::string text = monitor.lastPlayback(&kind);
+    return std::string(1, kind) + text;
+  };
+  EXPECT_EQ(last(), "V49000001,Play");
+  constexpr std::uint32_t kPanelPlayPause = 0x4CC;
+  platform::postMessage(window->handle(), kPanelPlayPause, 0, 0);
+  ASSERT_TRUE(waitFor([&] { return player.paused(); }, 3000)) << "the panel pauses the video";
+  EXPECT_EQ(last(), "V49000001,Pause");
+  EXPECT_FALSE(window->host()->player().stream()) << "no song started instead";
+  platform::postMessage(window->handle(), kPanelPlayPause, 1, 0);
+  ASSERT_TRUE(waitFor([&] { return !player.paused(); }, 3000));
+  EXPECT_EQ(last(), "V49000001,Play");
+  auto* view = qobject_cast<ui::video::ZemyoMusicVideoWnd*>(window->videoArea())->view();
+  ASSERT_NE(view, nullptr);
+  emit view->controller()->seekRequested(25);
+  EXPECT_EQ(last(), "V49000001,Seek");
+  QTest::mouseClick(view->button(ui::video::ZemyoMusicVideoView::Close), Qt::LeftButton);
+  EXPECT_EQ(last(), "V49000001,Stop");
+  EXPECT_FALSE(player.opened());
+  // With no video open the panel's play/pause is the song player's again: the closed video stays
+  // closed (the list of songs is empty here, so nothing plays).
+  platform::postMessage(window->handle(), kPanelPlayPause, 1, 0);
+  QTest::qWait(300);
+  EXPECT_FALSE(player.opened() || player.opening());
+}
+
+// A video row shows its picture; its menu opens the song, album and artist pages of the video
+// and removes it.
+TEST_F(VideoWindowTest, AVideoRowsMenuShowsItsPagesAndRemovesIt) {
+  player::PlayerSlots seams;
+  player::attachVideoWindows(seams, loop, [this] { return window.get(); });
+  auto& db = CppSQLite3DB::instance();
+  openWith(seams);
+  window->addVideosFromWeb("49000001,49000003", false);
+  ASSERT_EQ(db.videoList_.size(), 2u);
+  auto* list = window->videoArea()->findChild<QListWidget*>();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->count(), 2);
+  // The rows get their pictures from the service's image host, fetched off the window's thread.
+  EXPECT_TRUE(waitFor([&] { return !list->item(0)->icon().isNull() && !list->item(1)->icon().isNull(); }, 10000))
+      << logText();
+  auto menuCommand = [&](int row, int number) {
+    const QPoint at = list->visualItemRect(list->item(row)).center();
+    emit list->customContextMenuRequested(at);
+    auto* menu = list->findChild<ui::menus::PopupMenu*>();
+    ASSERT_NE(menu, nullptr);
+    emit menu->command(number);
+    menu->close();
+    delete menu;
+  };
+  PlayItem* second = db.videoList_[1];
+  menuCommand(1, 1353);  // 아티스트 정보
+  EXPECT_TRUE(logHas("callScript 07 " + second->artistId_)) << logText();
+  menuCommand(0, 1354);  // 삭제
+  ASSERT_EQ(db.videoList_.size(), 1u);
+  EXPECT_EQ(db.videoList_[0], second);
+  EXPECT_EQ(list->count(), 1);
 }
 
 TEST_F(VideoWindowTest, AnAdultOnlyVideoAsksAGuestToSignInAndIsNotOpened) {

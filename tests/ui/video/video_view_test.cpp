@@ -100,6 +100,7 @@ TEST(VideoViewTest, ABrokenPictureIsIgnored) {
 // the control bar follows the position. With ZEMYO_VIDEO_SHOT set the window stays up that many
 // seconds (for a screenshot under Xvfb).
 #include <QApplication>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <cstdlib>
 
@@ -153,6 +154,51 @@ TEST(VideoWindowTest, AVideoPlaysInTheWindowWithItsControls) {
   }
   player.setVideoSink(nullptr);
   player.close();
+}
+
+}  // namespace
+
+namespace {
+
+// A mouse move as the window system delivers it to a widget (no button held).
+void moveOver(QWidget* w, QPoint at) {
+  QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(w, &move);
+}
+
+// Full screen, the control bar lies over the picture: it shows when the mouse moves, goes with
+// the pointer once the mouse rests, stays while the mouse is on it, and the view comes back to
+// its window with the bar under the picture again.
+TEST(VideoWindowTest, FullScreenShowsTheControlsWhileTheMouseMoves) {
+  testsupport::qtApp();
+  QWidget host;
+  host.resize(640, 400);
+  auto* view = new ui::video::ZemyoMusicVideoView(&host);
+  view->setGeometry(0, 0, 640, 400);
+  host.show();
+  view->setOverlayIdleMs(150);
+  const QRect docked = view->picture()->geometry();
+  view->toggleFullScreen();
+  ASSERT_TRUE(view->fullScreen());
+  EXPECT_TRUE(view->overlayShown()) << "the bar shows on entering";
+  EXPECT_EQ(view->picture()->geometry().bottom(), view->rect().bottom()) << "the picture reaches the screen's foot";
+  QTRY_VERIFY_WITH_TIMEOUT(!view->overlayShown(), 3000);
+  EXPECT_EQ(view->picture()->cursor().shape(), Qt::BlankCursor) << "the pointer goes with it";
+  moveOver(view->picture(), QPoint(100, 100));
+  EXPECT_TRUE(view->overlayShown()) << "a move brings it back";
+  EXPECT_NE(view->picture()->cursor().shape(), Qt::BlankCursor);
+  QTRY_VERIFY_WITH_TIMEOUT(!view->overlayShown(), 3000);
+  // The mouse on the bar keeps it.
+  moveOver(view->picture(), QPoint(120, 120));
+  moveOver(view->controller(), QPoint(50, 20));
+  QTest::qWait(400);
+  EXPECT_TRUE(view->overlayShown());
+  view->toggleFullScreen();
+  EXPECT_FALSE(view->fullScreen());
+  EXPECT_EQ(view->parentWidget(), &host);
+  EXPECT_TRUE(view->overlayShown());
+  EXPECT_EQ(view->picture()->geometry(), docked) << "the bar is under the picture again";
 }
 
 }  // namespace
