@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
   player::StartupUpdate updateCheck;
   updateCheck.start(updateCheckInput(startup.state()));
   bool updaterTakesOver = false;
+  std::string updaterProgram;  // the member's choice in the version dialog, else the check's
 
   QtMessageLoop loop;
   int rc = 0;
@@ -106,6 +107,10 @@ int main(int argc, char** argv) {
       updaterTakesOver = true;
       dlg.quit();
     });
+    QObject::connect(&dlg, &CZemyoMusicDlg::updaterWanted, &dlg, [&](const QString& program) {
+      updaterProgram = program.toStdString();
+      updaterTakesOver = true;
+    });
     dlg.OnInitDialog();
     // Started by the desktop's auto-start entry the player still shows its window: a player
     // that starts hidden looks like one that did not start at all.
@@ -119,7 +124,8 @@ int main(int argc, char** argv) {
     // The lock goes first: the updater may start the player again at once, and that start must
     // find no player running.
     instance.mutex->release();
-    const std::string failure = update::startUpdater(updateCheck.takeUpdater());
+    if (updaterProgram.empty()) updaterProgram = updateCheck.takeUpdater();
+    const std::string failure = update::startUpdater(updaterProgram);
     if (!failure.empty()) {
       QMessageBox::warning(nullptr, QString::fromUtf8(kMainWindowTitle), QString::fromStdString(failure));
       // The member keeps a player: this one starts again without acting on the update.

@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <cerrno>
 #include <cstring>
 #include <set>
 
@@ -1484,18 +1485,18 @@ void CZemyoMusicDlg::openFile(const std::string& path) {
 }
 
 void CZemyoMusicDlg::startUpdater() {
-  // The updater replaces the program's files and starts the player again itself: this one ends
-  // once the updater runs, or stays and says why it could not start it.
+  // The updater replaces the program's files and may start the player again at once: it runs only
+  // after this player has ended, or a new start would find this one still there and end itself.
   const std::string updater = platform::siblingProgram(startup_.paths.programDir, "zemyomusicupgrade");
-  const auto r = platform::spawnProcess(updater, {"update"}, platform::folderOf(updater));
-  if (r.ok()) {
-    vexil::log("CZemyoMusicDlg::startUpdater zemyomusicupgrade started");
-    quit();
+  if (::access(updater.c_str(), X_OK) != 0) {
+    const std::string message = "zemyomusicupgrade.exe 구동에 실패하였습니다.(" + std::to_string(errno) + ")";
+    vexil::log("%s", message.c_str());
+    showMessage(message);
     return;
   }
-  const std::string message = "zemyomusicupgrade.exe 구동에 실패하였습니다.(" + std::to_string(r.error) + ")";
-  vexil::log("%s", message.c_str());
-  showMessage(message);
+  vexil::log("CZemyoMusicDlg::startUpdater the updater takes over, the player ends");
+  emit updaterWanted(QString::fromStdString(updater));
+  quit();
 }
 
 void CZemyoMusicDlg::quit() {

@@ -76,7 +76,8 @@ public:
   platform::LRESULT handleMessage(std::uint32_t msg, platform::WPARAM wParam, platform::LPARAM lParam) override;
   // A button or menu command by its number (the same numbers the menu message carries).
   void OnCommand(int number);
-  // Starts the updater the member asked for (the version dialog) and ends the player.
+  // The member asked for the newest version (the version dialog): with an updater to run, says so
+  // (updaterWanted) and ends the player; the program starts the updater once the player is gone.
   void startUpdater();
   // Ends the player the normal way (the quit command, a session logout).
   void quit();
@@ -104,6 +105,8 @@ public:
 
 signals:
   void initialised();
+  // The updater `program` is to run with "update" once this player has ended.
+  void updaterWanted(const QString& program);
   // What the views placed through PlayerSlots follow (the lyrics view): a song started, the
   // engine's position report (whole seconds), lyrics arrived for an item, playback stopped.
   void songStarted(PlayItem* item);

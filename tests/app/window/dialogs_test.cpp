@@ -147,24 +147,25 @@ TEST_F(DialogsTest, EachCommandOpensItsDialogOnce) {
   EXPECT_EQ(dialogs->messages[0], send_log_texts::kNoLogFile);
 }
 
-// The version dialog's install link: the updater starts with "update" and the player ends so the
-// updater can replace its files; an updater that cannot start is reported and the player stays.
-TEST_F(DialogsTest, InstallingTheNewestVersionStartsTheUpdaterAndEndsThePlayer) {
+// The version dialog's install link: with an updater beside the player, the window names it and
+// ends (the program starts it once the player is gone, so its restart finds no player running); an
+// updater that cannot run is reported and the player stays.
+TEST_F(DialogsTest, InstallingTheNewestVersionHandsOverToTheUpdaterAndEndsThePlayer) {
   open();
+  QStringList wanted;
+  QObject::connect(window.get(), &CZemyoMusicDlg::updaterWanted, [&](const QString& p) { wanted << p; });
   window->post(core::UM_START_UPDATER, 0, 0);
   ASSERT_TRUE(waitFor([&] { return !dialogs->messages.empty(); }, 5000));
   EXPECT_EQ(dialogs->messages.back(), "zemyomusicupgrade.exe 구동에 실패하였습니다.(2)");
   EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(wanted.isEmpty());
 
   const std::string updater = dir.file("zemyomusicupgrade");
-  {
-    std::ofstream script(updater);
-    script << "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/updater-args\"\n";
-  }
+  dir.write("zemyomusicupgrade", "#!/bin/sh\nexit 0\n");
   ::chmod(updater.c_str(), 0755);
   window->post(core::UM_START_UPDATER, 0, 0);
-  EXPECT_TRUE(waitFor([&] { return dir.read("updater-args") == "update\n"; }, 5000));
   EXPECT_TRUE(waitFor([&] { return !window->isVisible(); }, 5000)) << "the player did not end";
+  EXPECT_EQ(wanted, QStringList{QString::fromStdString(updater)});
 }
 
 // With an empty list, next, previous and delete answer with in-window notices that fade by
