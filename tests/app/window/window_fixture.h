@@ -4,6 +4,7 @@
 // test, and dialogs that record what they were asked and answer at once (a modal dialog would
 // wait for a member who is not there).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <QTest>
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -83,6 +85,11 @@ class WindowFixture : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(pulse_->ready());
+    // ctest runs the cases side by side: each has its own runtime folder (the window's socket, the
+    // shared-memory channels named after it) and cache folder (the locked video cache).
+    ::mkdir(dir.file("run").c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", dir.file("run").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", dir.file("cache").c_str(), 1);
     env.reset();
     auto& g = Global::instance();
     g.load(dir.file("zemyomusic.ini"), dir.path());
