@@ -30,6 +30,7 @@
 #include "app/core/window_messages.h"
 #include "app/core/zemyo_music_core.h"
 #include "app/player/command_ids.h"
+#include "app/update/update_texts.h"
 #include "app/player/key_codes.h"
 #include "app/player/mpris.h"
 #include "app/player/player_column.h"
@@ -86,7 +87,6 @@ constexpr std::uint32_t UM_BAND_NEXT = 0x4CD;
 constexpr std::uint32_t UM_BAND_NOTIFICATION = 0x4CE;
 constexpr std::uint32_t UM_BAND_VOLUME = 0x4CF;
 constexpr std::uint32_t UM_BAND_MUTE = 0x4D0;
-constexpr std::uint32_t kWmCommand = 0x0111;
 
 constexpr int kResizeMargin = 6;
 const char* const kAudioExtensions[] = {"mp3", "flac", "ogg", "wav", "mp1", "mp2"};
@@ -528,7 +528,7 @@ platform::LRESULT CZemyoMusicDlg::handleMessage(std::uint32_t msg, platform::WPA
     case UM_BAND_HIDE:
       hide();
       return 0;
-    case kWmCommand:
+    case outside::WM_COMMAND:
       // Commands from the user's other programs (the desktop's launchers, scripts), as the
       // window's own buttons give them.
       OnCommand(static_cast<int>(wParam & 0xFFFF));
@@ -1489,7 +1489,7 @@ void CZemyoMusicDlg::startUpdater() {
   // after this player has ended, or a new start would find this one still there and end itself.
   const std::string updater = platform::siblingProgram(startup_.paths.programDir, "zemyomusicupgrade");
   if (::access(updater.c_str(), X_OK) != 0) {
-    const std::string message = "zemyomusicupgrade.exe 구동에 실패하였습니다.(" + std::to_string(errno) + ")";
+    const std::string message = update::texts::updaterStartFailed(errno);
     vexil::log("%s", message.c_str());
     showMessage(message);
     return;

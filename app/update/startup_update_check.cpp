@@ -1,4 +1,5 @@
 #include "app/update/startup_update_check.h"
+#include "app/update/update_texts.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -28,10 +29,6 @@ bool writeUpdateInfo(const std::string& path, const std::string& programDir, int
   return ok;
 }
 
-std::string failedToStart(int error) {
-  return "zemyomusicupgrade.exe 구동에 실패하였습니다.(" + std::to_string(error) + ")";
-}
-
 }  // namespace
 
 StartupCheckResult runStartupUpdateCheck(const StartupCheckInput& in) {
@@ -57,7 +54,7 @@ StartupCheckResult runStartupUpdateCheck(const StartupCheckInput& in) {
         result.endPlayer = true;
         return;
       }
-      result.message = failedToStart(errno);
+      result.message = texts::updaterStartFailed(errno);
       vexil::log("%s", result.message.c_str());
       return;
     }
@@ -66,7 +63,7 @@ StartupCheckResult runStartupUpdateCheck(const StartupCheckInput& in) {
       result.endPlayer = true;
       return;
     }
-    result.message = failedToStart(r.error);
+    result.message = texts::updaterStartFailed(r.error);
     vexil::log("%s", result.message.c_str());
   };
 
@@ -110,7 +107,7 @@ std::string startUpdater(const std::string& updaterProgram, const ProgramStarter
   const auto r =
       spawn ? spawn(updaterProgram, args, folder) : platform::spawnProcess(updaterProgram, args, folder);
   if (r.ok()) return {};
-  const std::string message = failedToStart(r.error);
+  const std::string message = texts::updaterStartFailed(r.error);
   vexil::log("%s", message.c_str());
   return message;
 }

@@ -1,6 +1,13 @@
 #pragma once
 // What the updater tells the member, and its log lines' fixed parts.
+#include <string>
+
 namespace update::texts {
+
+// The player could not start the updater (shown and logged), with the system's error number.
+inline std::string updaterStartFailed(int error) {
+  return "zemyomusicupgrade.exe 구동에 실패하였습니다.(" + std::to_string(error) + ")";
+}
 
 inline constexpr const char* kDownloadError =
     "다운로드 중 오류가 발생하였습니다.\n잠시 후 다시 이용해 주시기 바랍니다.";
