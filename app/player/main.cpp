@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
     running = &dlg;
     QObject::connect(&updateCheck, &player::StartupUpdate::answered, &dlg, [&] {
       const auto& result = updateCheck.result();
+      dlg.setLatestVersion(result.latestVersion);
       if (!result.message.empty()) dlg.showMessage(result.message);
       if (!result.endPlayer) return;
       // A required update: the player closes the normal way, and the updater starts once the

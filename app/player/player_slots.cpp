@@ -172,9 +172,11 @@ bool openDialog(SlotState& state, int command, QWidget* parent) {
       return true;
     }
     case cmd::kVersion: {
-      // No newer version is known to the window yet: the dialog says this one is the newest.
-      const QString v = QString::fromStdString(state.startup->version);
-      CVersionDlg dlg(v, v, parent);
+      // Until the update check announces a newer version the dialog says this one is the newest.
+      const QString running = QString::fromStdString(state.startup->version);
+      const QString newest =
+          window->latestVersion().empty() ? running : QString::fromStdString(window->latestVersion());
+      CVersionDlg dlg(running, newest, parent);
       QObject::connect(&dlg, &CVersionDlg::postToWindow, window,
                        [window](std::uint32_t msg) { window->post(msg, 0, 0); });
       runOnce(state, command, dlg);

@@ -81,6 +81,10 @@ public:
   void startUpdater();
   // Ends the player the normal way (the quit command, a session logout).
   void quit();
+  // The newest player version the start-up update check announced, when newer than this one
+  // (empty otherwise): the version dialog offers to install it.
+  void setLatestVersion(const std::string& version) { latestVersion_ = version; }
+  const std::string& latestVersion() const { return latestVersion_; }
   // The start-up steps after the first paint are done (sign-in, statistics, tray, file).
   bool isInitialised() const { return initialised_; }
 
@@ -290,6 +294,7 @@ private:
   int waitCursorDepth_ = 0;
   bool resizing_ = false;
   bool initialised_ = false;
+  std::string latestVersion_;  // GUI thread; set when the update check answers
   QColor background_;  // the body colour of the screen settings; invalid: the skin's own
   // The store's first-launch flag as it was at start: the start statistics report it even when
   // the first page (which clears the flag with "217") is done before them.

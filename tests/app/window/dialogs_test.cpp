@@ -132,8 +132,10 @@ TEST_F(DialogsTest, EachCommandOpensItsDialogOnce) {
         EXPECT_TRUE(waitFor([&] { return picture->hasPicture(); }, 8000))
             << "the album picture never arrived";
       }
-      if (auto* version = qobject_cast<CVersionDlg*>(dialog))
+      if (auto* version = qobject_cast<CVersionDlg*>(dialog)) {
         EXPECT_TRUE(version->lines().join('\n').contains(QStringLiteral("1.0.3.7")));
+        EXPECT_EQ(version->installLink(), nullptr) << "no newer version was announced";
+      }
     });
     EXPECT_EQ(opened, QLatin1String(c.dialog)) << c.command;
     EXPECT_EQ(nested, 0) << c.command;
@@ -145,6 +147,22 @@ TEST_F(DialogsTest, EachCommandOpensItsDialogOnce) {
   EXPECT_EQ(runDialog(player::cmd::kSendLog), QString());
   ASSERT_EQ(dialogs->messages.size(), 1u);
   EXPECT_EQ(dialogs->messages[0], send_log_texts::kNoLogFile);
+}
+
+// A newer version announced by the start-up check is what the version dialog offers.
+TEST_F(DialogsTest, TheVersionDialogOffersTheVersionTheUpdateCheckAnnounced) {
+  open();
+  window->setLatestVersion("1.0.4.0");
+  QString link;
+  EXPECT_EQ(runDialog(player::cmd::kVersion,
+                      [&](QWidget* dialog) {
+                        auto* version = qobject_cast<CVersionDlg*>(dialog);
+                        ASSERT_NE(version, nullptr);
+                        ASSERT_NE(version->installLink(), nullptr);
+                        link = version->installLink()->text();
+                      }),
+            QStringLiteral("CVersionDlg"));
+  EXPECT_EQ(link, QStringLiteral("최신 버전 설치(ver 1.0.4.0) >"));
 }
 
 // The version dialog's install link: with an updater beside the player, the window names it and
