@@ -104,6 +104,11 @@ class CppSQLite3DB {
   bool reorderVideoItems(const std::vector<PlayItem*>& order);
   bool updateMusicItemImageInDB(PlayItem* item);
   bool updateMusicItemLylicsInDB(const PlayItem* item);
+  // A video's still and thumbnail (both of their fixed sizes) with its colour and picture address,
+  // fetched after the row was stored; false (logged, nothing written) otherwise.
+  bool updateVideoItemImageInDB(PlayItem* item);
+  // Only the picture address of a video row that was stored without one.
+  bool updateVideoItemURIInDB(const PlayItem* item);
 
   // In-memory lookups (no SQL).
   PlayItem* findMusicItemByFileURI(const std::string& path) const;
@@ -172,6 +177,7 @@ class CppSQLite3DB {
   PlayItem* addListItem(std::unique_ptr<PlayItem> item, bool video);
   bool removeListItem(PlayItem* item, bool video);
   bool updateOrderInDB(bool video);
+  bool updateItemImageInDB(PlayItem* item, bool video);
   void loadList(bool video);
   int today() const { return localNow().tm_mday; }
   // Runs a statement and turns any non-zero result into an exception.

@@ -81,6 +81,13 @@ std::string encodePicture(const PlayPicture& picture) {
   return blob.encoded();
 }
 
+// A video row keeps its picture's address (AlbumURI), so a later run can fetch the picture that
+// the row was stored without; NULL when there is none, as for songs, whose address comes with
+// their stream information each time they play.
+const char* videoPictureAddress(const PlayItem& it) {
+  return it.albumURI_.empty() ? nullptr : it.albumURI_.c_str();
+}
+
 // The INSERT of one item. Every text goes through %Q; `withImage` writes AlbumType 1 and the
 // item's colour instead of "no picture".
 std::string insertStatement(const PlayItem& it, int userId, bool video, bool withImage) {
@@ -104,18 +111,19 @@ std::string insertStatement(const PlayItem& it, int userId, bool video, bool wit
         "INSERT INTO TB_VideoList (User_Id,MediaId,Type,Status,OrderNo,AlbumId,AlbumType,AlbumColor,"
         "AlbumName,AlbumURI,AlbumThumb,AlbumImage,Title,ArtistId,Artist,CDNo,TrackNo,Lylics,RealLylics,"
         "TotalTime,WebURI,FileURI,AdultYN,SongId,Song,CreateDate,UpdateDate) VALUES "
-        "(%d,%Q,%d,10,1,%Q,%s,%Q,NULL,NULL,NULL,%Q,%Q,%Q,%Q,%Q,NULL,NULL,%d,%Q,%Q,%d,%Q,%Q,"
+        "(%d,%Q,%d,10,1,%Q,%s,%Q,%Q,NULL,NULL,%Q,%Q,%Q,%Q,%Q,NULL,NULL,%d,%Q,%Q,%d,%Q,%Q,"
         "datetime('now', 'localtime'),datetime('now', 'localtime'));",
         userId, it.mediaId_.c_str(), it.type_, it.albumId_.c_str(), albumPart.text(), it.albumName_.c_str(),
-        it.title_.c_str(), it.artistId_.c_str(), it.artist_.c_str(), it.cdNo_.c_str(), it.trackNo_.c_str(),
-        it.totalTime_, it.webURI_.c_str(), it.fileURI_.c_str(), it.adultYN_, it.songId_.c_str(),
-        it.song_.c_str());
+        videoPictureAddress(it), it.title_.c_str(), it.artistId_.c_str(), it.artist_.c_str(),
+        it.cdNo_.c_str(), it.trackNo_.c_str(), it.totalTime_, it.webURI_.c_str(), it.fileURI_.c_str(),
+        it.adultYN_, it.songId_.c_str(), it.song_.c_str());
   }
   return sql.text();
 }
 
-bool hasStorablePicture(const PlayItem& it, bool video) {
-  if (!it.hasImage()) return false;
+// `given`: the caller hands the picture over now (the item does not claim one yet).
+bool hasStorablePicture(const PlayItem& it, bool video, bool given = false) {
+  if (!given && !it.hasImage()) return false;
   if (!video) return it.albumImage_.pixels.size() == PlayItem::kSongImageBytes;
   return it.albumImage_.pixels.size() == PlayItem::kVideoImageBytes &&
          it.albumThumb_.pixels.size() == PlayItem::kVideoThumbBytes;
@@ -376,9 +384,21 @@ bool CppSQLite3DB::reorderVideoItems(const std::vector<PlayItem*>& order) {
 }
 
 bool CppSQLite3DB::updateMusicItemImageInDB(PlayItem* item) {
+  return updateItemImageInDB(item, false);
+}
+bool CppSQLite3DB::updateVideoItemImageInDB(PlayItem* item) {
+  return updateItemImageInDB(item, true);
+}
+
+bool CppSQLite3DB::updateItemImageInDB(PlayItem* item, bool video) {
   if (!item) return false;
-  if (item->albumImage_.pixels.size() != PlayItem::kSongImageBytes) {
-    vexil::log("DB updateMusicItemImageInDB, error=picture of %zu bytes", item->albumImage_.pixels.size());
+  const ListNames& names = video ? kVideos : kSongs;
+  if (!hasStorablePicture(*item, video, true)) {
+    if (video)
+      vexil::log("DB updateVideoItemImageInDB, error=pictures of %zu and %zu bytes",
+                 item->albumImage_.pixels.size(), item->albumThumb_.pixels.size());
+    else
+      vexil::log("DB updateMusicItemImageInDB, error=picture of %zu bytes", item->albumImage_.pixels.size());
     return false;
   }
   bool savepoint = false;
@@ -386,11 +406,18 @@ bool CppSQLite3DB::updateMusicItemImageInDB(PlayItem* item) {
     runNarrowStatement("SAVEPOINT item_image;");
     savepoint = true;
     CppSQLite3FormatBuffer sql;
-    runNarrowStatement(
-        sql.format("UPDATE TB_PlayList SET AlbumType=1, AlbumColor=%d, AlbumURI=%Q WHERE Play_Id=%d;",
-                   static_cast<int>(item->albumColor_), item->albumURI_.c_str(), item->dbId_));
-    runNarrowStatement(sql.format("UPDATE TB_PlayList SET AlbumImage=%Q WHERE Play_Id=%d;",
-                                  encodePicture(item->albumImage_).c_str(), item->dbId_));
+    runNarrowStatement(sql.format("UPDATE %s SET AlbumType=1, AlbumColor=%d, AlbumURI=%Q WHERE %s=%d;",
+                                  names.table, static_cast<int>(item->albumColor_),
+                                  video ? videoPictureAddress(*item) : item->albumURI_.c_str(), names.key,
+                                  item->dbId_));
+    if (!video) {
+      runNarrowStatement(sql.format("UPDATE TB_PlayList SET AlbumImage=%Q WHERE Play_Id=%d;",
+                                    encodePicture(item->albumImage_).c_str(), item->dbId_));
+    } else {
+      runNarrowStatement(sql.format("UPDATE TB_VideoList SET AlbumImage=%Q,AlbumThumb=%Q WHERE Video_Id=%d;",
+                                    encodePicture(item->albumImage_).c_str(),
+                                    encodePicture(item->albumThumb_).c_str(), item->dbId_));
+    }
     runNarrowStatement("RELEASE item_image;");
     item->albumType_ = 1;
     return true;
@@ -401,7 +428,20 @@ bool CppSQLite3DB::updateMusicItemImageInDB(PlayItem* item) {
       } catch (const CppSQLite3Exception&) {
       }
     }
-    vexil::log("DB updateMusicItemImageInDB, error=%s", e.errorMessage().c_str());
+    vexil::log("DB update%sItemImageInDB, error=%s", names.logName, e.errorMessage().c_str());
+    return false;
+  }
+}
+
+bool CppSQLite3DB::updateVideoItemURIInDB(const PlayItem* item) {
+  if (!item) return false;
+  try {
+    CppSQLite3FormatBuffer sql;
+    runNarrowStatement(sql.format("UPDATE TB_VideoList SET AlbumURI=%Q WHERE Video_Id=%d;",
+                                  videoPictureAddress(*item), item->dbId_));
+    return true;
+  } catch (const CppSQLite3Exception& e) {
+    vexil::log("DB updateVideoItemURIInDB, error=%s", e.errorMessage().c_str());
     return false;
   }
 }

@@ -16,6 +16,7 @@
 #include "audio/engine/audio_volume.h"
 #include "audio/soundlib/sound_library.h"
 #include "media/videoplayer/dshow_player.h"
+#include "net/api/album_picture.h"
 #include "net/api_call.h"
 #include "net/http_client.h"
 #include "settings/global.h"
@@ -35,7 +36,7 @@ const char* const kVideoLoadError = "비디오 탐색 중 에러가 발생하였
 const char* const kNoVideos = "재생목록에 추가된 영상이 없습니다.";
 const char* const kNoRelated = "관련 영상이 없습니다.";
 constexpr int kSidePanelWidth = 240;
-constexpr int kThumbWidth = 71, kThumbHeight = 40;  // the video list's small picture
+constexpr int kThumbWidth = PlayItem::kVideoThumbWidth, kThumbHeight = PlayItem::kVideoThumbHeight;
 
 QString rowText(const PlayItem& item) {
   const int seconds = item.totalTime_;
@@ -234,7 +235,14 @@ void VideoWindows::buildWindow() {
 
 PlayItem* VideoWindows::addRow(const net::api::VideoRow& row) {
   CppSQLite3DB& db = CppSQLite3DB::instance();
-  if (PlayItem* known = db.findVideoItemByMediaId(row.mvId)) return known;
+  if (PlayItem* known = db.findVideoItemByMediaId(row.mvId)) {
+    // A row stored without its picture's address (older versions kept none) learns it now.
+    if (known->albumURI_.empty() && !row.imagePath.empty()) {
+      known->albumURI_ = row.imagePath;
+      db.updateVideoItemURIInDB(known);
+    }
+    return known;
+  }
   auto item = std::make_unique<PlayItem>();
   item->status_ = PlayItem::kStatusNormal;
   item->mediaId_ = row.mvId;
@@ -279,7 +287,7 @@ void VideoWindows::refreshList() {
   for (PlayItem* item : CppSQLite3DB::instance().videoList_) {
     auto* row = new QListWidgetItem(rowText(*item), list_);
     row->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(item)));
-    const QPixmap thumb = thumbnails_.value(QString::fromStdString(item->albumURI_));
+    const QPixmap thumb = thumbnailOf(*item);
     if (!thumb.isNull()) row->setIcon(thumb);
     if (item == current_) list_->setCurrentItem(row);
   }
@@ -620,8 +628,9 @@ void VideoWindows::takeRelated(std::vector<net::api::ArtistVideo> videos) {
 void VideoWindows::wantThumbnails() {
   std::vector<std::string> wanted;
   for (PlayItem* item : CppSQLite3DB::instance().videoList_) {
+    // A stored picture is shown as it is; only rows without one fetch theirs.
     const QString url = QString::fromStdString(item->albumURI_);
-    if (item->albumURI_.rfind("http", 0) != 0 || thumbnails_.contains(url)) continue;
+    if (item->hasImage() || item->albumURI_.rfind("http", 0) != 0 || thumbnails_.contains(url)) continue;
     thumbnails_.insert(url, QPixmap());  // asked for once
     wanted.push_back(item->albumURI_);
   }
@@ -648,34 +657,66 @@ void VideoWindows::fetchThumbnails(std::stop_token stop) {
       url = std::move(thumbQueue_.front());
       thumbQueue_.pop_front();
     }
-    std::string body;
-    QImage picture;
+    auto fetched = std::make_shared<FetchedPicture>();
+    bool ok = false;
     try {
       // A picture's GET has its size cap and time limit (net::AnswerLimits' defaults).
-      if (httpGet(url, body) == 200) picture.loadFromData(reinterpret_cast<const uchar*>(body.data()), static_cast<int>(body.size()));
+      ok = net::api::fetchVideoPicture(url, fetched->still, fetched->thumb, fetched->color);
     } catch (const std::exception& e) {
       vexil::log("VideoWindows::fetchThumbnails %s", e.what());
     }
-    if (picture.isNull()) {
+    if (!ok) {
       vexil::log("VideoWindows::fetchThumbnails no picture at %s", url.c_str());
       continue;
     }
-    picture = picture.scaled(kThumbWidth, kThumbHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QMetaObject::invokeMethod(
-        qApp, [self, url = QString::fromStdString(url), picture] {
-          if (self) self->takeThumbnail(url, picture);
+        qApp,
+        [self, url, fetched] {
+          if (self) self->takeThumbnail(url, *fetched);
         },
         Qt::QueuedConnection);
   }
 }
 
-void VideoWindows::takeThumbnail(const QString& url, const QImage& picture) {
-  const QPixmap thumb = QPixmap::fromImage(picture);
-  thumbnails_.insert(url, thumb);
+void VideoWindows::takeThumbnail(const std::string& url, const FetchedPicture& picture) {
+  // Every listed video showing this picture keeps it in its row, so the next run shows it
+  // without asking the image host again.
+  CppSQLite3DB& db = CppSQLite3DB::instance();
+  for (PlayItem* item : db.videoList_) {
+    if (item->albumURI_ != url || item->hasImage()) continue;
+    item->albumImage_ = picture.still;
+    item->albumThumb_ = picture.thumb;
+    item->albumColor_ = picture.color;
+    if (!db.updateVideoItemImageInDB(item)) {
+      item->albumImage_.clear();
+      item->albumThumb_.clear();
+      item->albumColor_ = 0;
+    }
+  }
+  const QPixmap thumb = pixmapOf(picture.thumb);
+  const QString address = QString::fromStdString(url);
+  thumbnails_.insert(address, thumb);
   for (int i = 0; i < list_->count(); ++i) {
     auto* item = static_cast<PlayItem*>(list_->item(i)->data(Qt::UserRole).value<void*>());
-    if (item && QString::fromStdString(item->albumURI_) == url) list_->item(i)->setIcon(thumb);
+    if (item && item->albumURI_ == url) list_->item(i)->setIcon(thumb);
   }
+}
+
+QPixmap VideoWindows::thumbnailOf(const PlayItem& item) const {
+  if (item.hasImage()) {
+    const QPixmap stored = pixmapOf(item.albumThumb_);
+    if (!stored.isNull()) return stored;
+  }
+  return thumbnails_.value(QString::fromStdString(item.albumURI_));
+}
+
+QPixmap VideoWindows::pixmapOf(const PlayPicture& picture) {
+  if (picture.empty() || picture.pixels.size() != picture.byteCount()) return {};
+  // B, G, R, A bytes are a little-endian 0xAARRGGBB word; the alpha of a decoded picture is not
+  // meant to be seen through.
+  const QImage image(picture.pixels.data(), picture.width, picture.height, picture.width * 4,
+                     QImage::Format_RGB32);
+  return QPixmap::fromImage(image.copy());
 }
 
 void VideoWindows::refreshRelatedCount() {

@@ -14,9 +14,9 @@
 #include <QPointer>
 #include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,13 +24,12 @@
 #include "app/player/player_dialogs.h"
 #include "net/api/video_requests.h"
 #include "platform/messages.h"
+#include "store/play_item.h"
 #include "ui/video/video_window.h"
 
 class CZemyoMusicDlg;
 class QLabel;
 class QListWidget;
-struct PlayItem;
-
 
 namespace core {
 class NotifierReportSink;
@@ -100,7 +99,14 @@ private:
   // address, drawn as the rows' icons when they come.
   void wantThumbnails();
   void fetchThumbnails(std::stop_token stop);
-  void takeThumbnail(const QString& url, const QImage& picture);
+  struct FetchedPicture {
+    PlayPicture still, thumb;
+    std::uint32_t color = 0;
+  };
+  void takeThumbnail(const std::string& url, const FetchedPicture& picture);
+  // A row's small picture: the one stored with the row, else the one fetched for its address.
+  QPixmap thumbnailOf(const PlayItem& item) const;
+  static QPixmap pixmapOf(const PlayPicture& picture);
   PlayItem* addRow(const net::api::VideoRow& row);
 
   CZemyoMusicDlg& window_;

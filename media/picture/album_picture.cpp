@@ -1,10 +1,12 @@
 #include "media/picture/album_picture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
 #include <libswscale/swscale.h>
@@ -15,6 +17,7 @@ namespace {
 
 // Pictures larger than this many pixels are not decoded (a hostile header could ask for gigabytes).
 constexpr std::int64_t kMaxPixels = 8192LL * 8192;
+constexpr std::size_t kMaxBytes = 64u * 1024 * 1024;
 
 AVCodecID codecOf(const std::uint8_t* b, std::size_t n) {
   if (n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return AV_CODEC_ID_MJPEG;
@@ -36,50 +39,100 @@ struct PacketDeleter {
 struct SwsDeleter {
   void operator()(SwsContext* s) const { sws_freeContext(s); }
 };
+using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
 
-}  // namespace
-
-bool decodeAlbumPicture(const std::uint8_t* bytes, std::size_t size, PlayPicture& image, std::uint32_t& color) {
+Frame decodeFrame(const std::uint8_t* bytes, std::size_t size) {
   AVCodecID id = codecOf(bytes, size);
-  if (id == AV_CODEC_ID_NONE || size > 64u * 1024 * 1024) return false;
+  if (id == AV_CODEC_ID_NONE || size > kMaxBytes) return nullptr;
   av_log_set_level(AV_LOG_QUIET);
   const AVCodec* codec = avcodec_find_decoder(id);
-  if (!codec) return false;
+  if (!codec) return nullptr;
   std::unique_ptr<AVCodecContext, CodecContextDeleter> ctx(avcodec_alloc_context3(codec));
-  if (!ctx) return false;
+  if (!ctx) return nullptr;
   ctx->max_pixels = kMaxPixels;
-  if (avcodec_open2(ctx.get(), codec, nullptr) < 0) return false;
+  if (avcodec_open2(ctx.get(), codec, nullptr) < 0) return nullptr;
 
   std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
-  if (!packet || av_new_packet(packet.get(), static_cast<int>(size)) < 0) return false;
+  if (!packet || av_new_packet(packet.get(), static_cast<int>(size)) < 0) return nullptr;
   std::memcpy(packet->data, bytes, size);
-  std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
-  if (!frame || avcodec_send_packet(ctx.get(), packet.get()) < 0) return false;
+  Frame frame(av_frame_alloc());
+  if (!frame || avcodec_send_packet(ctx.get(), packet.get()) < 0) return nullptr;
   avcodec_send_packet(ctx.get(), nullptr);
-  if (avcodec_receive_frame(ctx.get(), frame.get()) < 0) return false;
-  if (frame->width <= 0 || frame->height <= 0) return false;
+  if (avcodec_receive_frame(ctx.get(), frame.get()) < 0) return nullptr;
+  if (frame->width <= 0 || frame->height <= 0) return nullptr;
+  return frame;
+}
 
-  constexpr int w = PlayItem::kSongImageWidth, h = PlayItem::kSongImageHeight;
-  std::unique_ptr<SwsContext, SwsDeleter> sws(sws_getContext(frame->width, frame->height,
-                                                              static_cast<AVPixelFormat>(frame->format), w, h,
-                                                              AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+// Scales the whole frame to w x h BGRA pixels.
+bool scaleTo(const AVFrame& frame, int w, int h, PlayPicture& out) {
+  std::unique_ptr<SwsContext, SwsDeleter> sws(
+      sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), w, h,
+                     AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
   if (!sws) return false;
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
   std::uint8_t* dst[4] = {pixels.data(), nullptr, nullptr, nullptr};
   int dstStride[4] = {w * 4, 0, 0, 0};
-  if (sws_scale(sws.get(), frame->data, frame->linesize, 0, frame->height, dst, dstStride) != h) return false;
+  if (sws_scale(sws.get(), frame.data, frame.linesize, 0, frame.height, dst, dstStride) != h) return false;
+  out.width = w;
+  out.height = h;
+  out.pixels = std::move(pixels);
+  return true;
+}
 
+// The average colour as a COLORREF (0x00BBGGRR).
+std::uint32_t averageColor(const PlayPicture& p) {
   std::uint64_t sum[3] = {0, 0, 0};
-  for (std::size_t i = 0; i < pixels.size(); i += 4) {
-    sum[0] += pixels[i];      // B
-    sum[1] += pixels[i + 1];  // G
-    sum[2] += pixels[i + 2];  // R
+  for (std::size_t i = 0; i + 3 < p.pixels.size(); i += 4) {
+    sum[0] += p.pixels[i];      // B
+    sum[1] += p.pixels[i + 1];  // G
+    sum[2] += p.pixels[i + 2];  // R
   }
-  const std::uint64_t n = static_cast<std::uint64_t>(w) * h;
-  color = static_cast<std::uint32_t>((sum[2] / n) | ((sum[1] / n) << 8) | ((sum[0] / n) << 16));
-  image.width = w;
-  image.height = h;
-  image.pixels = std::move(pixels);
+  const std::uint64_t n = std::max<std::uint64_t>(1, p.pixels.size() / 4);
+  return static_cast<std::uint32_t>((sum[2] / n) | ((sum[1] / n) << 8) | ((sum[0] / n) << 16));
+}
+
+// Cuts the frame's middle to the aspect w:h, so a square or tall picture fills a wide still
+// without being squeezed.
+void cropToAspect(AVFrame& frame, int w, int h) {
+  const std::int64_t fw = frame.width, fh = frame.height;
+  if (fw * h > fh * w) {
+    const std::int64_t keep = std::max<std::int64_t>(1, fh * w / h);
+    frame.crop_left = static_cast<std::size_t>((fw - keep) / 2);
+    frame.crop_right = static_cast<std::size_t>(fw - keep - (fw - keep) / 2);
+  } else if (fw * h < fh * w) {
+    const std::int64_t keep = std::max<std::int64_t>(1, fw * h / w);
+    frame.crop_top = static_cast<std::size_t>((fh - keep) / 2);
+    frame.crop_bottom = static_cast<std::size_t>(fh - keep - (fh - keep) / 2);
+  }
+  // A format that cannot be cut exactly is cut as near as it allows; a failure keeps it whole.
+  av_frame_apply_cropping(&frame, AV_FRAME_CROP_UNALIGNED);
+}
+
+}  // namespace
+
+bool decodeAlbumPicture(const std::uint8_t* bytes, std::size_t size, PlayPicture& image,
+                        std::uint32_t& color) {
+  Frame frame = decodeFrame(bytes, size);
+  if (!frame) return false;
+  PlayPicture scaled;
+  if (!scaleTo(*frame, PlayItem::kSongImageWidth, PlayItem::kSongImageHeight, scaled)) return false;
+  color = averageColor(scaled);
+  image = std::move(scaled);
+  return true;
+}
+
+bool decodeVideoPicture(const std::uint8_t* bytes, std::size_t size, PlayPicture& still, PlayPicture& thumb,
+                        std::uint32_t& color) {
+  Frame frame = decodeFrame(bytes, size);
+  if (!frame) return false;
+  cropToAspect(*frame, PlayItem::kVideoImageWidth, PlayItem::kVideoImageHeight);
+  PlayPicture big, small;
+  if (!scaleTo(*frame, PlayItem::kVideoImageWidth, PlayItem::kVideoImageHeight, big) ||
+      !scaleTo(*frame, PlayItem::kVideoThumbWidth, PlayItem::kVideoThumbHeight, small))
+    return false;
+  color = averageColor(big);
+  still = std::move(big);
+  thumb = std::move(small);
   return true;
 }
 

@@ -19,4 +19,14 @@ inline bool decodeAlbumPicture(const std::string& bytes, PlayPicture& image, std
   return decodeAlbumPicture(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), image, color);
 }
 
+// A music video's picture as the video list keeps it: the 124 x 70 still and the 71 x 40
+// thumbnail (the middle of the picture cut to their wide shape), and the still's average colour.
+bool decodeVideoPicture(const std::uint8_t* bytes, std::size_t size, PlayPicture& still, PlayPicture& thumb,
+                        std::uint32_t& color);
+inline bool decodeVideoPicture(const std::string& bytes, PlayPicture& still, PlayPicture& thumb,
+                               std::uint32_t& color) {
+  return decodeVideoPicture(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), still, thumb,
+                            color);
+}
+
 }  // namespace media

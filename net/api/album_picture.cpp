@@ -11,4 +11,10 @@ bool fetchAlbumPicture(const std::string& url, PlayPicture& picture, std::uint32
   return media::decodeAlbumPicture(bytes, picture, color);
 }
 
+bool fetchVideoPicture(const std::string& url, PlayPicture& still, PlayPicture& thumb, std::uint32_t& color) {
+  std::string bytes;
+  if (httpGet(url, bytes) != 200) return false;
+  return media::decodeVideoPicture(bytes, still, thumb, color);
+}
+
 }  // namespace net::api

@@ -356,6 +356,60 @@ TEST_F(ListTest, PictureArrivingLaterIsWrittenWithItsColourAndAddress) {
   EXPECT_EQ(db.playList_[0]->albumImage_.pixels, pixels);
 }
 
+// A video row keeps its picture's address, so the next run can show the picture: stored with the
+// row, learned later for a row stored without one, and with the still and thumbnail once they
+// were fetched. Other versions read the same columns (AlbumURI, AlbumType, AlbumImage, AlbumThumb).
+TEST_F(ListTest, VideoRowsKeepTheirPictureAddressAndLaterTheirPictures) {
+  auto withAddress = song("Video", "V1");
+  withAddress->albumURI_ = "https://img/album/a'1_500.jpg";
+  ASSERT_NE(db.addVideoItem(std::move(withAddress)), nullptr);
+  ASSERT_NE(db.addVideoItem(song("Older", "V2")), nullptr);  // as an earlier version stored it
+  EXPECT_EQ(
+      rows(path,
+           "select MediaId, AlbumURI, AlbumType, AlbumColor, AlbumImage from TB_VideoList order by Video_Id"),
+      (std::vector<Row>{{"V1", "https://img/album/a'1_500.jpg", "0", "6774621", "<null>"},
+                        {"V2", "<null>", "0", "6774621", "<null>"}}));
+
+  reopen();
+  ASSERT_EQ(db.videoList_.size(), 2u);
+  EXPECT_EQ(db.videoList_[0]->albumURI_, "https://img/album/a'1_500.jpg");
+  EXPECT_FALSE(db.videoList_[0]->hasImage());
+  PlayItem* older = db.videoList_[1];
+  EXPECT_EQ(older->albumURI_, "");
+  older->albumURI_ = "https://img/album/2_500.jpg";
+  ASSERT_TRUE(db.updateVideoItemURIInDB(older));
+
+  PlayItem* first = db.videoList_[0];
+  first->albumColor_ = 0x302010;
+  first->albumImage_ = picture(124, 70, 4);
+  first->albumThumb_ = picture(71, 40, 6);
+  const auto still = first->albumImage_.pixels, thumb = first->albumThumb_.pixels;
+  ASSERT_TRUE(db.updateVideoItemImageInDB(first));
+  EXPECT_TRUE(first->hasImage());
+  // Pictures of other sizes are refused whole: the row keeps no half picture.
+  older->albumColor_ = 5;
+  older->albumImage_ = picture(124, 70, 1);
+  older->albumThumb_ = picture(70, 40, 1);
+  EXPECT_FALSE(db.updateVideoItemImageInDB(older));
+  EXPECT_TRUE(log.contains("DB updateVideoItemImageInDB, error=pictures of 34720 and 11200 bytes"));
+
+  reopen();
+  ASSERT_EQ(db.videoList_.size(), 2u);
+  const PlayItem& a = *db.videoList_[0];
+  EXPECT_EQ(a.albumURI_, "https://img/album/a'1_500.jpg");
+  EXPECT_TRUE(a.hasImage());
+  EXPECT_EQ(a.albumColor_, 0x302010u);
+  EXPECT_EQ(a.albumImage_.pixels, still);
+  EXPECT_EQ(a.albumThumb_.pixels, thumb);
+  const PlayItem& b = *db.videoList_[1];
+  EXPECT_EQ(b.albumURI_, "https://img/album/2_500.jpg");
+  EXPECT_FALSE(b.hasImage());
+  EXPECT_EQ(value(path,
+                  "select count(*) from TB_VideoList where AlbumImage is null and AlbumThumb is null and "
+                  "AlbumType=0"),
+            "1");
+}
+
 TEST_F(ListTest, LookupsFindTheFirstMatch) {
   auto local = song("Local");
   local->fileURI_ = "/music/x.flac";

@@ -1,23 +1,26 @@
 // The video side of the real window: videos handed over by a page go into the video list and play
 // in the video window through the video player, with their reports; the video decisions stop an
 // adult-only video for a member who has not confirmed their age.
-#include <gtest/gtest.h>
+#include "ui/video/video_window.h"
 
-#include <QListWidget>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
 #include <QElapsedTimer>
+#include <QListWidget>
 #include <QTest>
 #include <QTimer>
 
 #include "app/channels/monitor_channel.h"
 #include "app/player/video_windows.h"
+#include "app/window/window_fixture.h"
 #include "audio/engine/local_player.h"
-#include "ui/menus/player_menus.h"
-#include "ui/video/video_window.h"
-#include "ui/widgets/skin_button.h"
 #include "media/videoplayer/dshow_player.h"
 #include "service/fault_plan.h"
 #include "store/cppsqlite3_db.h"
-#include "app/window/window_fixture.h"
+#include "store/store_startup.h"
+#include "ui/menus/player_menus.h"
+#include "ui/widgets/skin_button.h"
 
 namespace windowtest {
 namespace {
@@ -247,6 +250,74 @@ TEST_F(VideoWindowTest, AVideoRowsMenuShowsItsPagesAndRemovesIt) {
   ASSERT_EQ(db.videoList_.size(), 1u);
   EXPECT_EQ(db.videoList_[0], second);
   EXPECT_EQ(list->count(), 1);
+}
+
+// The rows' pictures outlive the run: the picture's address and the fetched still and thumbnail
+// are written to the video list's rows, so the next start shows them without the image host; a
+// row an earlier version stored without an address learns it when its video is fetched again.
+TEST_F(VideoWindowTest, VideoRowPicturesAreStoredAndShownAfterARestart) {
+  const std::string file = dir.file("zemyomusic.dat");
+  auto column = [&](const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::string out = "<none>";
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+      const auto* text = sqlite3_column_text(stmt, 0);
+      out = text ? reinterpret_cast<const char*>(text) : "<null>";
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return out;
+  };
+  auto restart = [&](player::PlayerSlots& seams) {
+    window.reset();
+    seams = {};
+    QApplication::processEvents();
+    CppSQLite3DB::instance().close();
+    ASSERT_TRUE(store::openOrRecover(CppSQLite3DB::instance(), file, nullptr));
+    player::attachVideoWindows(seams, loop, [this] { return window.get(); });
+    openWith(seams);
+  };
+  auto listed = [&] { return window->videoArea()->findChild<QListWidget*>(); };
+  const char* const stored =
+      "select count(*) from TB_VideoList where AlbumURI like 'https://%' and AlbumType=1 and "
+      "length(AlbumImage)>0 and length(AlbumThumb)>0 and MediaId=";
+
+  player::PlayerSlots seams;
+  player::attachVideoWindows(seams, loop, [this] { return window.get(); });
+  openWith(seams);
+  window->addVideosFromWeb("49000001", false);
+  ASSERT_TRUE(waitFor([&] { return column(std::string(stored) + "'49000001'") == "1"; }, 10000)) << logText();
+  EXPECT_FALSE(listed()->item(0)->icon().isNull());
+
+  // An earlier version's row: no address, no picture.
+  restart(seams);
+  CppSQLite3DB& db = CppSQLite3DB::instance();
+  ASSERT_EQ(db.videoList_.size(), 1u);
+  ASSERT_TRUE(db.videoList_[0]->hasImage()) << "the still and thumbnail are read back with the row";
+  EXPECT_EQ(db.videoList_[0]->albumThumb_.width, PlayItem::kVideoThumbWidth);
+  db.runNarrowStatement(
+      "INSERT INTO TB_VideoList (User_Id,MediaId,Type,Status,OrderNo,AlbumId,AlbumType,AlbumColor,AlbumName,"
+      "AlbumURI,AlbumThumb,AlbumImage,Title,ArtistId,Artist,CDNo,TrackNo,Lylics,RealLylics,TotalTime,WebURI,"
+      "FileURI,AdultYN,SongId,Song,CreateDate,UpdateDate) VALUES "
+      "(1,'49000003',0,10,2,'',0,6774621,'',NULL,NULL,"
+      "NULL,'older "
+      "row','','','','',NULL,NULL,4,'','',0,'','',datetime('now','localtime'),datetime('now','localtime'));");
+
+  // The next start: the stored picture shows at once (the image host is not asked for it), and
+  // the older row gets its address and picture when its video comes from the page again.
+  restart(seams);
+  ASSERT_EQ(db.videoList_.size(), 2u);
+  EXPECT_EQ(db.videoList_[1]->albumURI_, "");
+  window->addVideosFromWeb("49000003", false);
+  ASSERT_EQ(listed()->count(), 2);
+  EXPECT_FALSE(listed()->item(0)->icon().isNull()) << "the stored thumbnail, before any fetch could answer";
+  EXPECT_NE(column("select AlbumURI from TB_VideoList where MediaId='49000003'").find("https://"),
+            std::string::npos);
+  ASSERT_TRUE(waitFor([&] { return column(std::string(stored) + "'49000003'") == "1"; }, 10000)) << logText();
+  EXPECT_TRUE(waitFor([&] { return !listed()->item(1)->icon().isNull(); }, 5000));
 }
 
 TEST_F(VideoWindowTest, AnAdultOnlyVideoAsksAGuestToSignInAndIsNotOpened) {
