@@ -220,6 +220,7 @@ void VideoWindows::buildWindow() {
     lastAction(",Seek");
     player.seek(seconds);
     view_->controller()->setTimes(static_cast<int>(seconds * 1000), player.duration());
+    window_.videoProgress(static_cast<int>(seconds * 1000), player.duration());
     view_->controller()->setPlaying(true);
   });
   connect(view_, &ui::video::ZemyoMusicVideoView::closeClicked, this, [this] { closeByMember(); });
@@ -402,6 +403,7 @@ void VideoWindows::openFinished(std::uint32_t attempt) {
   player.start();
   view_->controller()->setPlaying(true);
   view_->controller()->setTimes(0, player.duration());
+  window_.videoProgress(0, player.duration());
   window_.videoPlayingChanged(true);
   refreshList();
   if (guestPlay_) window_.post(core::UM_NOTICE, core::kNoticeSignIn, 0);
@@ -728,6 +730,7 @@ platform::LRESULT VideoWindows::handleMessage(std::uint32_t msg, platform::WPARA
     case media::UM_VIDEO_POSITION: {
       const int position = static_cast<int>(wParam), duration = static_cast<int>(lParam);
       if (!current_) return 0;
+      window_.videoProgress(position, duration);
       if (duration > 0 && position >= duration) {
         view_->controller()->setTimes(duration, duration);
         onEnded();

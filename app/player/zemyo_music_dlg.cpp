@@ -146,6 +146,17 @@ void CZemyoMusicDlg::videoPlayingChanged(bool playing) {
   updateMpris();
 }
 
+void CZemyoMusicDlg::videoProgress(int positionMs, int durationMs) {
+  videoPositionMs_ = std::max(0, positionMs);
+  const bool lengthChanged = durationMs != videoDurationMs_;
+  videoDurationMs_ = std::max(0, durationMs);
+  // Clients read the position when they need it; a new length is announced with the metadata.
+  if (lengthChanged)
+    updateMpris();
+  else if (mpris_)
+    mpris_->setPosition(qint64(videoPositionMs_) * 1000);
+}
+
 bool CZemyoMusicDlg::videoTakes(player::PlayerSlots::VideoCommand command) {
   return slots_.controlVideo && slots_.controlVideo(command);
 }
@@ -1204,14 +1215,18 @@ void CZemyoMusicDlg::updateMpris() {
   PlayItem* video = slots_.videoInUse ? slots_.videoInUse(videoPlays) : nullptr;
   if (video) s.status = videoPlays ? QStringLiteral("Playing") : QStringLiteral("Paused");
   if (PlayItem* item = video ? video : open ? songInUse() : nullptr) {
-    s.trackId = QStringLiteral("/org/zemyo/track/") + QString::number(item->dbId_);
+    // Songs and videos are numbered in lists of their own: the path tells them apart.
+    s.trackId = (video ? QStringLiteral("/org/zemyo/video/") : QStringLiteral("/org/zemyo/track/")) +
+                QString::number(item->dbId_);
     s.title = QString::fromStdString(item->title_);
     s.artist = QString::fromStdString(item->artist_);
     s.album = QString::fromStdString(item->albumName_);
     s.artUrl = QString::fromStdString(item->albumURI_);
-    s.lengthUs = qint64(std::max(item->totalTime_, totalTime_)) * 1'000'000;
+    s.lengthUs = video && videoDurationMs_ > 0 ? qint64(videoDurationMs_) * 1000
+                 : video                       ? qint64(item->totalTime_) * 1'000'000
+                                               : qint64(std::max(item->totalTime_, totalTime_)) * 1'000'000;
   }
-  s.positionUs = qint64(shownPosition_ * 1'000'000);
+  s.positionUs = video ? qint64(videoPositionMs_) * 1000 : qint64(shownPosition_ * 1'000'000);
   s.volume = host_ ? (host_->volume().muted() ? 0.0 : host_->volume().volume() / 100.0) : 0.5;
   const bool any = !listModel_->queue().order().empty();
   s.canGoNext = s.canGoPrevious = s.canPlay = any || video;

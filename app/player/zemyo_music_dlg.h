@@ -109,8 +109,10 @@ public:
   // its playing state for the panel and MPRIS.
   void setLastVideoAction(const std::string& text);
   void videoPlayingChanged(bool playing);
+  // The open video's position and length (milliseconds), for the desktop's media controls.
+  void videoProgress(int positionMs, int durationMs);
 
-signals:
+ signals:
   void initialised();
   void memberSessionStarted();
   // The updater `program` is to run with "update" once this player has ended.
@@ -294,6 +296,7 @@ private:
   bool sliderDragging_ = false;  // the position slider is held: the end of a song waits
   int lastWholeSecond_ = -1;
   double shownPosition_ = 0;
+  int videoPositionMs_ = 0, videoDurationMs_ = 0;  // the open video's, from the video side
   int totalTime_ = 0;
   int waitCursorDepth_ = 0;
   bool resizing_ = false;

@@ -6,6 +6,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QTest>
@@ -19,11 +25,15 @@
 #include "service/fault_plan.h"
 #include "store/cppsqlite3_db.h"
 #include "store/store_startup.h"
+#include "support/session_bus.h"
 #include "ui/menus/player_menus.h"
 #include "ui/widgets/skin_button.h"
 
 namespace windowtest {
 namespace {
+
+// This binary's private session bus (made in main, before anything asks for the session bus).
+testsupport::SessionBus* sessionBus = nullptr;
 
 class VideoWindowTest : public WindowFixture {
 protected:
@@ -219,6 +229,117 @@ TEST_F(VideoWindowTest, ThePanelReachesTheVideoAndItsActionsAreRecordedForTheMon
   EXPECT_FALSE(player.opened() || player.opening());
 }
 
+// The desktop's side of the media bus: calls and property reads through a connection of its own,
+// and the property changes the player announces.
+class MediaBusClient : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr const char* kService = "org.mpris.MediaPlayer2.zemyomusic";
+  static constexpr const char* kPath = "/org/mpris/MediaPlayer2";
+  static constexpr const char* kPlayer = "org.mpris.MediaPlayer2.Player";
+
+  explicit MediaBusClient(const std::string& address)
+      : bus_(QDBusConnection::connectToBus(QString::fromStdString(address), QStringLiteral("desktop"))) {
+    bus_.connect(kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                 QStringLiteral("PropertiesChanged"), this, SLOT(changed(QString, QVariantMap, QStringList)));
+  }
+  ~MediaBusClient() override { QDBusConnection::disconnectFromBus(QStringLiteral("desktop")); }
+  bool connected() const { return bus_.isConnected(); }
+
+  // The player answers on the window's thread: the wait keeps that thread's events moving.
+  QDBusMessage call(const QDBusMessage& message) {
+    QDBusPendingCall pending = bus_.asyncCall(message, 5000);
+    waitFor([&] { return pending.isFinished(); }, 6000);
+    return pending.reply();
+  }
+  bool invoke(const char* method) {
+    return call(QDBusMessage::createMethodCall(kService, kPath, kPlayer, QString::fromLatin1(method)))
+               .type() == QDBusMessage::ReplyMessage;
+  }
+  QVariant property(const char* name) {
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QString::fromLatin1(kPlayer) << QString::fromLatin1(name);
+    const QDBusMessage reply = call(get);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+    return reply.arguments().at(0).value<QDBusVariant>().variant();
+  }
+  QString status() { return property("PlaybackStatus").toString(); }
+  QVariantMap metadata() { return qdbus_cast<QVariantMap>(property("Metadata")); }
+
+  QStringList announcedTitles, announcedStatus;
+
+ private slots:
+  void changed(const QString&, const QVariantMap& properties, const QStringList&) {
+    if (properties.contains("PlaybackStatus"))
+      announcedStatus << properties.value("PlaybackStatus").toString();
+    if (properties.contains("Metadata"))
+      announcedTitles
+          << qdbus_cast<QVariantMap>(properties.value("Metadata")).value("xesam:title").toString();
+  }
+
+ private:
+  QDBusConnection bus_;
+};
+
+// The desktop's media controls (MPRIS on the session bus) drive an open video as they drive a
+// song, and show the video, not the song player's state.
+TEST_F(VideoWindowTest, TheDesktopsMediaControlsReachTheOpenVideoAndShowIt) {
+  ASSERT_TRUE(sessionBus && sessionBus->running());
+  open();
+  signIn();
+  MediaBusClient desktop(sessionBus->address());
+  ASSERT_TRUE(desktop.connected());
+  ASSERT_EQ(desktop.status(), "Stopped") << "the player is on the bus";
+  window->addVideosFromWeb("49000001,49000003", true);
+  media::DShowPlayer& player = media::DShowPlayer::instance();
+  ASSERT_TRUE(waitFor([&] { return player.opened() && !player.paused(); }, 20000)) << logText();
+  const auto& videos = CppSQLite3DB::instance().videoList_;
+  ASSERT_EQ(videos.size(), 2u);
+  // The video plays only a few seconds: it is paused before anything is looked at.
+  ASSERT_TRUE(desktop.invoke("Pause"));
+  EXPECT_TRUE(player.paused());
+  EXPECT_EQ(desktop.status(), "Paused");
+  QVariantMap meta = desktop.metadata();
+  EXPECT_EQ(meta.value("xesam:title").toString(), QString::fromStdString(videos[0]->title_));
+  EXPECT_EQ(meta.value("xesam:artist").toStringList(),
+            QStringList{QString::fromStdString(videos[0]->artist_)});
+  EXPECT_EQ(meta.value("mpris:trackid").value<QDBusObjectPath>().path(),
+            "/org/zemyo/video/" + QString::number(videos[0]->dbId_));
+  EXPECT_NEAR(meta.value("mpris:length").toLongLong() / 1e6, player.duration() / 1e3, 0.5);
+  EXPECT_TRUE(meta.value("mpris:artUrl").toString().startsWith("https://"));
+
+  ASSERT_TRUE(desktop.invoke("Play"));
+  EXPECT_FALSE(player.paused());
+  EXPECT_EQ(desktop.status(), "Playing");
+  ASSERT_TRUE(desktop.invoke("PlayPause"));
+  EXPECT_TRUE(player.paused());
+  EXPECT_FALSE(window->host()->player().stream()) << "no song started instead";
+
+  // Next: the list's second video opens and plays, and the desktop is told.
+  ASSERT_TRUE(desktop.invoke("Next"));
+  ASSERT_TRUE(
+      waitFor([&] { return player.opened() && player.current() == videos[1] && !player.paused(); }, 20000))
+      << logText();
+  EXPECT_EQ(desktop.status(), "Playing");
+  EXPECT_EQ(desktop.metadata().value("xesam:title").toString(), QString::fromStdString(videos[1]->title_));
+  EXPECT_TRUE(waitFor([&] { return desktop.property("Position").toLongLong() > 0; }, 5000))
+      << "the video's position";
+  ASSERT_TRUE(desktop.invoke("Stop"));
+  EXPECT_FALSE(player.opened() || player.opening());
+  EXPECT_EQ(desktop.status(), "Stopped");
+  EXPECT_TRUE(desktop.metadata().isEmpty());
+  EXPECT_FALSE(window->host()->player().stream());
+
+  // What a panel applet hears without asking: each video's title and the state changes.
+  QTest::qWait(100);
+  EXPECT_TRUE(desktop.announcedTitles.contains(QString::fromStdString(videos[0]->title_)))
+      << desktop.announcedTitles.join("|").toStdString();
+  EXPECT_TRUE(desktop.announcedTitles.contains(QString::fromStdString(videos[1]->title_)));
+  EXPECT_EQ(desktop.announcedStatus.value(desktop.announcedStatus.size() - 1), "Stopped");
+  EXPECT_TRUE(desktop.announcedStatus.contains("Paused"));
+}
+
 // A video row shows its picture; its menu opens the song, album and artist pages of the video
 // and removes it.
 TEST_F(VideoWindowTest, AVideoRowsMenuShowsItsPagesAndRemovesIt) {
@@ -334,7 +455,11 @@ TEST_F(VideoWindowTest, AnAdultOnlyVideoAsksAGuestToSignInAndIsNotOpened) {
 }  // namespace windowtest
 
 int main(int argc, char** argv) {
+  testsupport::SessionBus bus;
+  windowtest::sessionBus = &bus;
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
+
+#include "video_window_test.moc"

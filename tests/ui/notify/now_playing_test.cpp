@@ -2,24 +2,19 @@
 #include "ui/notify/now_playing.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <QAbstractButton>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QSignalSpy>
 #include <QTest>
-#include <filesystem>
 
 #include "settings/global.h"
 #include "store/play_item.h"
+#include "support/session_bus.h"
 #include "support/temp_dir.h"
 #include "ui/notify/music_notification.h"
 #include "ui/qt_test_app.h"
-
-extern char** environ;
 
 namespace {
 
@@ -106,30 +101,8 @@ TEST(ToastNotifierTest, AGivenPositionIsKeptInsideTheWorkAreaAndModeNoneShowsAtO
   toast->close();
 }
 
-// A private session bus for this test binary, and a stand-in notification service on it.
-class SessionBus {
-public:
-  SessionBus() {
-    address_ = "unix:path=" + dir_.file("bus");
-    std::string arg = "--address=" + address_;
-    const char* argv[] = {"dbus-daemon", "--session", arg.c_str(), "--nofork", "--nopidfile", nullptr};
-    if (posix_spawnp(&pid_, "dbus-daemon", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
-    for (int i = 0; i < 100 && !std::filesystem::exists(dir_.file("bus")); ++i) QTest::qWait(20);
-    setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
-  }
-  ~SessionBus() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& address() const { return address_; }
-
-private:
-  testsupport::TempDir dir_;
-  std::string address_;
-  pid_t pid_ = -1;
-};
+// A stand-in notification service on the private session bus.
+using testsupport::SessionBus;
 
 class FakeNotifications : public QObject {
   Q_OBJECT
