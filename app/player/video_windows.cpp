@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/core/engine_host.h"
 #include "app/core/local_player_engine.h"
@@ -135,9 +136,15 @@ void VideoWindows::buildWindow() {
   connect(popup_, &ui::video::VideoPopupWnd::attachClicked, this, &VideoWindows::attach);
   // Back from full screen the view is placed again in whichever window holds it.
   connect(view_, &ui::video::ZemyoMusicVideoView::fullScreenChanged, this, [this](bool on) {
-    if (on) return;
-    if (docked_ && dock_) dock_->relayout();
-    else if (popup_) popup_->relayout();
+    if (on) {
+      stepAsideForFullScreen();
+      return;
+    }
+    if (docked_ && dock_)
+      dock_->relayout();
+    else if (popup_)
+      popup_->relayout();
+    comeBackAfterFullScreen();
   });
   // The compact modes have no video area: a docked video that is playing goes on in the
   // detached window.
@@ -499,6 +506,38 @@ void VideoWindows::showVideo() {
     popup_->show();
   }
   popup_->raise();
+}
+
+void VideoWindows::stepAsideForFullScreen() {
+  // The picture covers its whole monitor: the detached window it came from, and the main window
+  // where it has a part on that monitor, must not show over or beside it. Each comes back as it
+  // was; a window that was hidden or minimised is left alone.
+  QScreen* screen = QGuiApplication::screenAt(view_->geometry().center());
+  const QRect monitor = screen ? screen->geometry() : view_->geometry();
+  if (!docked_ && popup_ && popup_->isVisible()) {
+    popup_->hide();
+    popupAsideForFullScreen_ = true;
+  }
+  if (window_.isVisible() && !window_.isMinimized() && window_.frameGeometry().intersects(monitor)) {
+    window_.hide();
+    mainAsideForFullScreen_ = true;
+  }
+  view_->raise();
+  view_->activateWindow();
+}
+
+void VideoWindows::comeBackAfterFullScreen() {
+  const bool popupBack = std::exchange(popupAsideForFullScreen_, false);
+  const bool mainBack = std::exchange(mainAsideForFullScreen_, false);
+  if (window_.closing()) return;  // the player is ending: nothing comes back
+  if (mainBack) window_.show();
+  if (popupBack && popup_) popup_->show();
+  // The window that holds the view again comes to the front.
+  QWidget* front = docked_ ? static_cast<QWidget*>(&window_) : popup_.data();
+  if (front && front->isVisible()) {
+    front->raise();
+    front->activateWindow();
+  }
 }
 
 void VideoWindows::placePopup() {

@@ -82,6 +82,8 @@ private:
   // Shows the view where it lives now (the compact modes have no video area: it detaches).
   void showVideo();
   void placePopup();
+  void stepAsideForFullScreen();
+  void comeBackAfterFullScreen();
   void refreshList();
   void refreshRelatedCount();
   void playPauseToggle();
@@ -133,6 +135,9 @@ private:
   bool endHandled_ = false;
   std::uint32_t openAttempt_ = 0;  // the player's open this side waits for
   bool guestPlay_ = false;         // that open is a guest's (the sign-in notice follows it)
+  // Hidden while the view is full screen on their monitor, shown again when it ends.
+  bool mainAsideForFullScreen_ = false;
+  bool popupAsideForFullScreen_ = false;
 };
 
 // Fills the seams: the window's video area (makeVideoView), the pages' videos go to the video

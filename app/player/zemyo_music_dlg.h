@@ -81,6 +81,8 @@ public:
   void startUpdater();
   // Ends the player the normal way (the quit command, a session logout).
   void quit();
+  // The player is ending (quit asked, or the window closed for good): windows stay as they are.
+  bool closing() const { return quitting_ || shutDown_; }
   // The newest player version the start-up update check announced, when newer than this one
   // (empty otherwise): the version dialog offers to install it.
   void setLatestVersion(const std::string& version) { latestVersion_ = version; }
