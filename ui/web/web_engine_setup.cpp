@@ -99,6 +99,11 @@ void prepareWebEngine() {
     // view is in the window every repaint of any control (the progress bar while a song plays)
     // recomposes the whole window through it. A setting of the user's own wins.
     if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+    // Nothing then draws with OpenGL, yet the browser engine asks for a shared OpenGL context,
+    // which the application makes while it starts: on X11 without a GPU that loads the software
+    // rasteriser and delays the window by 150-250 ms. Without X11's OpenGL the context fails at
+    // once (Qt says so on stderr) and the pages draw as before.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
   }
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }
