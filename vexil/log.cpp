@@ -11,9 +11,12 @@
 namespace vexil {
 namespace {
 
+// The lock and the state are never destroyed: a thread may still write a line while the
+// process ends (exit() called from inside a library while a request thread runs), and a
+// destroyed path would make it write to a file named by freed memory.
 std::mutex& logMutex() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
 
 struct LogState {
@@ -22,8 +25,8 @@ struct LogState {
 };
 
 LogState& state() {
-  static LogState s;
-  return s;
+  static auto* s = new LogState;
+  return *s;
 }
 
 std::uintmax_t fileSize(const std::string& path) {
