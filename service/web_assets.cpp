@@ -309,7 +309,11 @@ const char* const kScript = R"JS((function () {
       case '206': go('/pcplayer/login?provider=' + enc(data)); break;
       case '208': go('/pcplayer/adult'); break;
       case '212': go('/pcplayer/share?d=' + enc(data)); break;
-      case '213': signedOut(); toast('로그아웃되었습니다.'); break;
+      case '213':
+        // Also said at a start that signed nobody in: a word only where a member was shown.
+        if (load(MEMBER, null)) toast('로그아웃되었습니다.');
+        signedOut();
+        break;
       case '216': window.zemyo.lastStream = data; break;
       case '217': toast('제묘뮤직 PC 플레이어를 설치해 주셔서 감사합니다!'); break;
       case '218': go('/pcplayer/help?page=' + enc(data)); break;

@@ -91,6 +91,8 @@ void EngineHost::shutDownNetwork() {
   notifier.stop();
   notifier.setNoticeReceiver(net::api::StreamReport::Music, nullptr);
   if (core_) core_->waitForLyrics();
+  if (calls_.busy()) vexil::log("EngineHost::stop the start of the member's session is cut off");
+  calls_.cancel();
   IoServicePool::instance().stop();
 }
 
@@ -125,6 +127,32 @@ void EngineHost::stop(const std::function<void()>& windowTeardown) {
   window_ = nullptr;
 }
 
+void EngineHost::startMemberSession(bool storeNewlyCreated, bool autorun, std::function<void()> done) {
+  if (!running()) return;
+  auto asked = core_->autoLoginRequest();
+  if (!asked) {
+    sendStartReport(storeNewlyCreated, autorun, std::move(done));
+    return;
+  }
+  auto request = std::make_shared<ZemyoMusicCore::AutoLoginRequest>(std::move(*asked));
+  calls_.run<net::api::MemberLoginResult>(
+      "autoLogin", [request] { return net::api::requestMemberLogin(request->request); },
+      [this, request, storeNewlyCreated, autorun, done = std::move(done)](net::api::MemberLoginResult& answer) mutable {
+        core_->autoLoginAnswered(*request, answer);
+        sendStartReport(storeNewlyCreated, autorun, std::move(done));
+      });
+}
+
+void EngineHost::sendStartReport(bool storeNewlyCreated, bool autorun, std::function<void()> done) {
+  auto report = std::make_shared<net::api::StartReport>(core_->startReport(storeNewlyCreated, autorun));
+  calls_.run<int>(
+      "startStatistics", [report] { return net::api::postStartReport(*report); },
+      [this, report, done = std::move(done)](int& status) {
+        core_->startReportAnswered(*report, status);
+        if (done) done();
+      });
+}
+
 void EngineHost::applyPlayCounts() {
   int counts = pendingPlayCounts_.exchange(0);
   if (counts == 0) return;
@@ -136,6 +164,9 @@ platform::LRESULT EngineHost::handleMessage(std::uint32_t msg, platform::WPARAM,
   switch (msg) {
     case kPlayCounted:
       applyPlayCounts();
+      return 0;
+    case kCallEnded:
+      calls_.deliver();
       return 0;
     case kUsageNotice: {
       std::deque<net::api::UsageNotice> notices;

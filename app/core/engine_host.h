@@ -11,7 +11,8 @@
 //   auto hwnd = platform::registerWindow(&window, &loop);
 //   core::EngineHost host(CppSQLite3DB::instance(), loop, config);
 //   host.start(window, hwnd, &myQueueAdapter);     // or nullptr: the store-only queue
-//   ... host.core().autoLogin(); host.core().sendStartStatistics(...); ...
+//   host.startMemberSession(...);                 // or, blocking: core().autoLogin() and
+//                                                  //   core().sendStartStatistics(...)
 //   host.stop([&] { /* tray icon, mini panel */ });  // also done by the destructor
 //   platform::unregisterWindow(hwnd);
 //
@@ -56,6 +57,7 @@
 #include <optional>
 #include <string>
 
+#include "app/core/background_calls.h"
 #include "app/core/local_player_engine.h"
 #include "app/core/song_queue.h"
 #include "app/core/window_side.h"
@@ -104,6 +106,7 @@ public:
   // Private messages of the host's own window.
   static constexpr std::uint32_t kPlayCounted = 0x0401;
   static constexpr std::uint32_t kUsageNotice = 0x0402;
+  static constexpr std::uint32_t kCallEnded = 0x0403;
 
   EngineHost(CppSQLite3DB& db, platform::MessageLoop& loop, EngineHostConfig config = {});
   ~EngineHost() override;
@@ -116,6 +119,15 @@ public:
   // before the store closes. Safe to call twice; the destructor calls it.
   void stop(const std::function<void()>& windowTeardown = {});
   bool running() const { return core_ != nullptr; }
+
+  // The start of the member's session: the automatic sign-in, then the start statistics. Their
+  // requests run on threads of their own, so the main thread goes on painting and taking input;
+  // each answer is applied here on the main thread, the sign-in's before the statistics are
+  // made (they are for the user the sign-in left current). `done` runs on the main thread after
+  // the statistics' answer — not when stop comes first: stop cuts the requests off and drops
+  // what is left.
+  void startMemberSession(bool storeNewlyCreated, bool autorun, std::function<void()> done = {});
+  bool memberSessionStarting() const { return calls_.busy(); }
 
   // Valid between start and stop.
   ZemyoMusicCore& core() { return *core_; }
@@ -131,6 +143,7 @@ private:
   platform::LRESULT handleMessage(std::uint32_t msg, platform::WPARAM wParam, platform::LPARAM lParam) override;
   void shutDownNetwork();
   void applyPlayCounts();
+  void sendStartReport(bool storeNewlyCreated, bool autorun, std::function<void()> done);
 
   // Everything below is used on the main thread only, except where a field says otherwise.
   CppSQLite3DB& db_;
@@ -151,6 +164,10 @@ private:
   // Filled by the sender thread, emptied on the main thread; guarded by `noticeMutex_`.
   std::mutex noticeMutex_;
   std::deque<net::api::UsageNotice> notices_;
+  // Requests of the main thread's flows that run on threads of their own; their threads only
+  // post kCallEnded to the host window (whose handle is set before the first call and cleared
+  // only after stop has joined them all).
+  BackgroundCalls calls_{[this] { platform::postMessage(hostWindow_, kCallEnded); }};
 };
 
 }  // namespace core

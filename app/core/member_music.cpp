@@ -163,12 +163,23 @@ bool ZemyoMusicCore::downloadPlayList() {
 }
 
 int ZemyoMusicCore::sendStartStatistics(bool storeNewlyCreated, bool autorun) {
+  const net::api::StartReport report = startReport(storeNewlyCreated, autorun);
+  const int status = net::api::postStartReport(report);
+  startReportAnswered(report, status);
+  return status;
+}
+
+net::api::StartReport ZemyoMusicCore::startReport(bool storeNewlyCreated, bool autorun) {
   const std::string kind = net::api::startKind(storeNewlyCreated, autorun);
-  // The switch is published before the request: its session key must be that of the user the
-  // report is for (none when nobody is signed in).
+  // The switch is published before the request is made: its session key must be that of the
+  // user the report is for (none when nobody is signed in).
   const std::string memberId = session_.signedIn() ? db_.userStrId_ : std::string();
   session_.changeUser(memberId);
-  return net::api::sendStartStatistics(db_, kind, memberId);
+  return net::api::makeStartReport(db_, kind, memberId);
+}
+
+void ZemyoMusicCore::startReportAnswered(const net::api::StartReport& report, int status) {
+  net::api::keepStartReport(db_, report, status);
 }
 
 }  // namespace core

@@ -30,6 +30,7 @@ void MemberSession::storeSignIn(const net::api::MemberData& d, bool keepSignInTi
 
 void MemberSession::changeUser(const std::string& memberId) {
   db_.changeUser(memberId);
+  ++userChanges_;
   if (memberId.empty()) clearFlags();
   publish();
 }

@@ -4,6 +4,7 @@
 // the last sign-in answer, which live only in memory. It also hands the session values to the
 // request side: requests are made on other threads too (the stream-log sender), so they read a
 // copy published under a lock instead of the store's fields.
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -36,6 +37,9 @@ public:
   void storeSignIn(const net::api::MemberData& data, bool keepSignInTime = false);
   // The store switches to `memberId` (empty: back to the guest record); then published.
   void changeUser(const std::string& memberId);
+  // How many times the user was switched: an answer to a request made before a switch is not
+  // for the user now current.
+  std::uint64_t userChanges() const { return userChanges_; }
   // The take-over token becomes the member's Token.
   void changeToken(const std::string& token);
   // Marks the stored member as signed in after the automatic sign-in confirmed the session.
@@ -51,6 +55,7 @@ public:
 
 private:
   CppSQLite3DB& db_;
+  std::uint64_t userChanges_ = 0;  // main thread
   bool adult_ = false, adultConfirmed_ = false, memConf_ = false, memProd_ = false, passwordChange_ = false;
   mutable std::mutex mutex_;
   net::SessionValues published_;

@@ -115,11 +115,29 @@ void ZemyoMusicCore::setAutoLogin(bool on) {
 }
 
 bool ZemyoMusicCore::autoLogin() {
-  if (!Global::instance().autoLogin_ || db_.userId_ < 2) return false;
+  const auto asked = autoLoginRequest();
+  return asked && autoLoginAnswered(*asked, net::api::requestMemberLogin(asked->request));
+}
+
+std::optional<ZemyoMusicCore::AutoLoginRequest> ZemyoMusicCore::autoLoginRequest() {
+  if (db_.userId_ < 2) return std::nullopt;
+  if (!Global::instance().autoLogin_) {
+    // The member did not keep the sign-in: this start is signed out, whatever the page showed.
+    tellPageSignedOut();
+    return std::nullopt;
+  }
   session_.publish();
-  const auto r = net::api::requestMemberLogin(net::api::autoLoginRequest());
+  return AutoLoginRequest{net::api::autoLoginRequest(), session_.userChanges()};
+}
+
+bool ZemyoMusicCore::autoLoginAnswered(const AutoLoginRequest& asked, const net::api::MemberLoginResult& r) {
+  if (asked.userChanges != session_.userChanges()) {
+    vexil::log("ZemyoMusicCore::autoLogin the member changed meanwhile: the answer is not used");
+    return false;
+  }
   if (!r.success()) {
     vexil::log("ZemyoMusicCore::autoLogin status=%d, code=[%s]", r.status, r.code.c_str());
+    tellPageSignedOut();
     return false;
   }
   // The stored session goes on: only the flags and the limit come from the answer.
@@ -131,6 +149,11 @@ bool ZemyoMusicCore::autoLogin() {
   // sign-ins; the window hands it to the page once its first page has loaded.
   window_.callScript("205", r.dataText);
   return true;
+}
+
+void ZemyoMusicCore::tellPageSignedOut() {
+  // The pages keep the member they were last told of across starts (the profile is kept).
+  window_.callScript("213", "");
 }
 
 bool ZemyoMusicCore::loginFromWeb(const std::string& ticket, const std::string& idText, const std::string& provider) {

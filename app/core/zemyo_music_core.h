@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "app/core/song_engine.h"
 #include "app/core/song_queue.h"
 #include "app/core/window_side.h"
+#include "net/api/member_login.h"
+#include "net/api/start_statistics.h"
 
 class CppSQLite3DB;
 class MonitorChannel;
@@ -41,8 +44,19 @@ public:
   // ---- Sign-in ----
   // The sign-in dialog's "로그인" button; true when the member is signed in (the dialog closed).
   bool loginTyped(const std::string& id, const std::string& password, bool keepSignedIn);
-  // Once at start; true when the stored member was signed in again.
+  // Once at start; true when the stored member was signed in again. The request runs on this
+  // thread; a caller that keeps its main thread free uses the two halves below instead.
   bool autoLogin();
+  // The automatic sign-in's request, or none when no sign-in is due (the setting is off, or the
+  // store's user is a guest).
+  struct AutoLoginRequest {
+    net::ApiRequest request;
+    std::uint64_t userChanges;  // the session's user switches when it was made
+  };
+  std::optional<AutoLoginRequest> autoLoginRequest();
+  // Its answer; true when the member is signed in again. An answer that comes after the user was
+  // switched meanwhile (a sign-in or sign-out of the member's own) changes nothing.
+  bool autoLoginAnswered(const AutoLoginRequest& asked, const net::api::MemberLoginResult& answer);
   // Page callback "207": ticket, id text, provider.
   bool loginFromWeb(const std::string& ticket, const std::string& idText, const std::string& provider);
   // Page callback "213".
@@ -82,8 +96,11 @@ public:
   bool uploadPlayList();
   bool downloadPlayList();
 
-  // The start statistics, after the automatic sign-in.
+  // The start statistics, after the automatic sign-in, with the request on this thread.
   int sendStartStatistics(bool storeNewlyCreated, bool autorun);
+  // The same in halves: the report (the store switched to the user it is for), and its outcome.
+  net::api::StartReport startReport(bool storeNewlyCreated, bool autorun);
+  void startReportAnswered(const net::api::StartReport& report, int status);
 
   // The usage alert kept from the stream information's pay-per-play values.
   const std::string& usageAlertCount() const { return usageAlertCount_; }
@@ -95,6 +112,9 @@ private:
   void reportLoginFailure(LoginKind kind, const std::string& url, int status, bool parsed, const std::string& code,
                           const std::string& msgCode);
   void refreshMonitorSession();
+  // The page keeps showing the member it was last told of: after a start that left the stored
+  // member signed out it is told so.
+  void tellPageSignedOut();
   void setAutoLogin(bool on);
   void signOut();
   bool startSong(PlayItem* item, bool countOver);

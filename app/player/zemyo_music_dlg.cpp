@@ -197,20 +197,22 @@ void CZemyoMusicDlg::OnInitDialog() {
 
   startEngine();
   startedAfterInstall_ = CppSQLite3DB::instance().firstLaunch_ != 0;
+  // Automatic sign-in, then the start statistics (an "autorun" start counts as automatic). Their
+  // requests run beside the window, which paints and answers meanwhile; what they change is
+  // changed here on this thread when each answer comes.
+  host_->startMemberSession(startedAfterInstall_, startup_.cmd.autoRun, [this] {
+    memberSessionStarted_ = true;
+    update();
+    emit memberSessionStarted();
+  });
   // The catalogue loads while the rest of the start-up goes on.
   if (slots_.goHome) slots_.goHome();
-  // The rest waits for the first paint: the member sees the window with the list at once while
-  // the sign-in and the statistics talk to the service (in the same order as ever).
+  // The rest waits for the first paint: the member sees the window with the list at once.
   QTimer::singleShot(0, this, &CZemyoMusicDlg::finishInit);
 }
 
 void CZemyoMusicDlg::finishInit() {
   if (shutDown_ || !host_) return;
-  // Automatic sign-in, then the start statistics (an "autorun" start counts as automatic).
-  setWaitCursor(true);
-  host_->core().autoLogin();
-  host_->core().sendStartStatistics(startedAfterInstall_, startup_.cmd.autoRun);
-  setWaitCursor(false);
   createTray();
   createMpris();
   checkSoundLibrary();

@@ -87,8 +87,11 @@ public:
   // (empty otherwise): the version dialog offers to install it.
   void setLatestVersion(const std::string& version) { latestVersion_ = version; }
   const std::string& latestVersion() const { return latestVersion_; }
-  // The start-up steps after the first paint are done (sign-in, statistics, tray, file).
+  // The start-up steps after the first paint are done (tray, sound library, file).
   bool isInitialised() const { return initialised_; }
+  // The automatic sign-in and the start statistics have both been answered (they run beside the
+  // window's start and may end before or after it).
+  bool isMemberSessionStarted() const { return memberSessionStarted_; }
 
   // Jumps to a whole second of the playing song (the lyrics view's double-click).
   void seekTo(int seconds);
@@ -113,6 +116,7 @@ public:
 
  signals:
   void initialised();
+  void memberSessionStarted();
   // The updater `program` is to run with "update" once this player has ended.
   void updaterWanted(const QString& program);
   // What the views placed through PlayerSlots follow (the lyrics view): a song started, the
@@ -299,6 +303,7 @@ private:
   int waitCursorDepth_ = 0;
   bool resizing_ = false;
   bool initialised_ = false;
+  bool memberSessionStarted_ = false;
   std::string latestVersion_;  // GUI thread; set when the update check answers
   QColor background_;  // the body colour of the screen settings; invalid: the skin's own
   // The store's first-launch flag as it was at start: the start statistics report it even when

@@ -10,19 +10,31 @@ std::string startKind(bool storeNewlyCreated, bool autorun) {
   return autorun ? "30" : "20";
 }
 
-int sendStartStatistics(CppSQLite3DB& db, const std::string& kind, const std::string& memberId) {
-  const std::string uno = memberId.empty() ? std::string() : db.uno_;
-  ApiRequest request(endpoints::kStatistics);
+StartReport makeStartReport(CppSQLite3DB& db, const std::string& kind, const std::string& memberId) {
+  StartReport report{kind, memberId.empty() ? std::string() : db.uno_, ApiRequest(endpoints::kStatistics)};
   // The statistics data arrives already encoded from the store.
-  request.addLiteral("&" + db.makeStatData(kind, uno));
-  const ApiResult r = callApi(endpoints::kStatistics, request);
-  if (r.status == 200) {
+  report.request.addLiteral("&" + db.makeStatData(kind, report.uno));
+  return report;
+}
+
+int postStartReport(const StartReport& report) {
+  return callApi(endpoints::kStatistics, report.request).status;
+}
+
+void keepStartReport(CppSQLite3DB& db, const StartReport& report, int status) {
+  if (status == 200) {
     db.removeAllStatItem();
   } else {
-    db.addStatItem(kind, uno);
+    db.addStatItem(report.kind, report.uno);
     db.remove24StatItem();
   }
-  return r.status;
+}
+
+int sendStartStatistics(CppSQLite3DB& db, const std::string& kind, const std::string& memberId) {
+  const StartReport report = makeStartReport(db, kind, memberId);
+  const int status = postStartReport(report);
+  keepStartReport(db, report, status);
+  return status;
 }
 
 }  // namespace net::api

@@ -129,6 +129,9 @@ TEST_F(SignInTest, AutomaticSignInOnlyWithTheSetting) {
   window.clear();
   EXPECT_FALSE(core->autoLogin());
   EXPECT_EQ(requestCount(kLogin), 1u);  // only the typed one
+  // The page may still show the member from the last start: it is told nobody is signed in.
+  EXPECT_EQ(window.events(), std::vector<std::string>{"script:213:"});
+  window.clear();
 
   Global::instance().autoLogin_ = true;
   EXPECT_TRUE(core->autoLogin());
@@ -150,7 +153,7 @@ TEST_F(SignInTest, AutomaticSignInOnlyWithTheSetting) {
   EXPECT_EQ(env.stats().back().field("memUno"), db.uno_);
 }
 
-TEST_F(SignInTest, AutomaticSignInWithAStaleSessionShowsNothingAndStaysSignedOut) {
+TEST_F(SignInTest, AutomaticSignInWithAStaleSessionShowsNothingAndTellsThePageNobodyIsSignedIn) {
   ASSERT_TRUE(core->loginTyped("demo", "zemyo1234", true));
   env.reset();  // the service forgot every session
   db.close();
@@ -159,7 +162,31 @@ TEST_F(SignInTest, AutomaticSignInWithAStaleSessionShowsNothingAndStaysSignedOut
   window.clear();
   EXPECT_FALSE(core->autoLogin());
   EXPECT_FALSE(core->session().signedIn());
-  EXPECT_TRUE(window.events().empty());
+  // Nothing is shown; the page, which may still show the member, is told nobody is signed in.
+  EXPECT_EQ(window.events(), std::vector<std::string>{"script:213:"});
+}
+
+// The automatic sign-in runs beside the window: its answer may come after the member signed in by
+// hand as someone else. It must not put the first member's session over the second's.
+TEST_F(SignInTest, AnAutomaticSignInAnsweredAfterAnotherSignInChangesNothing) {
+  ASSERT_TRUE(core->loginTyped("demo", "zemyo1234", true));
+  db.close();
+  ASSERT_TRUE(db.initialize(dbPath));
+  makeCore();
+  const auto asked = core->autoLoginRequest();
+  ASSERT_TRUE(asked);
+  const auto answer = net::api::requestMemberLogin(asked->request);
+  ASSERT_TRUE(answer.success());
+
+  ASSERT_TRUE(core->loginTyped("free", "zemyo1234", true));
+  const std::string uno = db.uno_, token = db.token_;
+  window.clear();
+  EXPECT_FALSE(core->autoLoginAnswered(*asked, answer));
+  EXPECT_EQ(db.userStrId_, "free");
+  EXPECT_EQ(db.uno_, uno);
+  EXPECT_EQ(db.token_, token);
+  EXPECT_TRUE(core->session().signedIn());
+  EXPECT_TRUE(window.events().empty()) << "the page was told of another member";
 }
 
 // The member signed in without keeping the sign-in; the next start has nobody signed in, and its

@@ -193,7 +193,7 @@ TEST_F(WebWindowTest, AfterAnAutomaticSignInThePageShowsTheMember) {
   EXPECT_EQ(window->findChild<ui::web::ZemyoMusicWebView*>(), nullptr);
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  ASSERT_TRUE(waitFor([&] { return window->isInitialised(); }, 20000));
+  ASSERT_TRUE(waitFor([&] { return window->isInitialised() && window->isMemberSessionStarted(); }, 20000));
   EXPECT_TRUE(core().session().signedIn());
   ASSERT_TRUE(waitFor([&] { return sinceMark("CZemyoMusicDlg::OnDocumentComplete") > 0; })) << logText().substr(mark);
   ASSERT_TRUE(waitFor([&] {
@@ -203,6 +203,44 @@ TEST_F(WebWindowTest, AfterAnAutomaticSignInThePageShowsTheMember) {
       js("document.getElementById('member').textContent").toString().contains(QStringLiteral("로그인")));
   EXPECT_EQ(sinceMark("callJavaScript 205"), 1);
   EXPECT_EQ(sinceMark("callJavaScript end(0)"), 0) << "the call waited for the page instead of failing";
+}
+
+// The page keeps the member it was last told of from one start to the next. A start that leaves
+// the stored member signed out tells it so, whether the automatic sign-in failed (the service no
+// longer knows the session) or the member had not kept the sign-in.
+TEST_F(WebWindowTest, AStartThatSignsNobodyInLeavesNoMemberOnThePage) {
+  struct Case {
+    const char* name;
+    bool keepSignedIn;
+    bool serviceForgets;
+  } cases[] = {
+      {"automatic sign-in refused", true, true},
+      {"sign-in not kept", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(false);
+    ASSERT_TRUE(showsServicePage(QStringLiteral("/pcplayer")));
+    ASSERT_TRUE(core().loginTyped("demo", "zemyo1234", c.keepSignedIn));
+    ASSERT_TRUE(waitFor(
+        [&] { return js("document.getElementById('member').textContent").toString().contains("demo"); }));
+    const std::string webHost = Global::instance().webHost_;
+    window.reset();
+    QApplication::processEvents();
+    if (c.serviceForgets) env.reset();
+    // The same origin: another would have a page storage of its own, empty anyway.
+    ASSERT_EQ(Global::instance().webHost_, webHost);
+    ASSERT_TRUE(store::openOrRecover(CppSQLite3DB::instance(), dir.file("zemyomusic.dat"), nullptr));
+
+    open(false);
+    ASSERT_TRUE(showsServicePage(QStringLiteral("/pcplayer")));
+    EXPECT_FALSE(core().session().signedIn());
+    ASSERT_TRUE(waitFor([&] { return js("localStorage.getItem('zemyo.member')").isNull(); }));
+    EXPECT_TRUE(js("document.getElementById('member').textContent").toString().contains(QStringLiteral("로그인")));
+    window.reset();
+    QApplication::processEvents();
+    ASSERT_TRUE(store::openOrRecover(CppSQLite3DB::instance(), dir.file("zemyomusic.dat"), nullptr));
+  }
 }
 
 TEST_F(WebWindowTest, APageThatCannotLoadShowsTheErrorPageAndSoDoesTheWindowsMessage) {

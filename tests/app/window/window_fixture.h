@@ -128,7 +128,7 @@ class WindowFixture : public ::testing::Test {
     window->OnInitDialog();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    ASSERT_TRUE(waitFor([&] { return window->isInitialised(); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return window->isInitialised() && window->isMemberSessionStarted(); }, 20000));
   }
   core::ZemyoMusicCore& core() { return window->host()->core(); }
   ui::playlist::PlayListModel& list() { return window->playList(); }

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <deque>
 
@@ -25,6 +27,7 @@
 #include "settings/global.h"
 #include "store/cppsqlite3_db.h"
 #include "store/store_startup.h"
+#include "support/hostile_server.h"
 #include "support/pulse_fixture.h"
 #include "app/window/window_fixture.h"
 #include "support/temp_dir.h"
@@ -169,6 +172,55 @@ TEST_F(WindowTest, AThousandSongListOpensWithTheWindow) {
   EXPECT_EQ(list().rowCount(), 1000);
   window->listPanel()->view()->scrollToBottom();
   QApplication::processEvents();
+}
+
+// A member who kept the sign-in starts the player while the service accepts and never answers:
+// the automatic sign-in is still out, yet the window takes commands and paints; closing it then
+// cuts the sign-in off instead of waiting for the request's attempts to run out.
+TEST_F(WindowTest, ASilentServiceAtStartLeavesTheWindowResponsiveAndClosable) {
+  open();
+  ASSERT_TRUE(core().loginTyped("demo", "zemyo1234", true));
+  window.reset();
+  QApplication::processEvents();
+  ASSERT_TRUE(store::openOrRecover(CppSQLite3DB::instance(), dir.file("zemyomusic.dat"), nullptr));
+  testsupport::HostileServer silent(testsupport::HostileAnswer("", "", 0, std::chrono::milliseconds(0), false, true));
+  Global::instance().apiHost_ = "127.0.0.1:" + silent.port();
+
+  player::PlayerSlots seams;
+  seams.dialogs = dialogs;
+  window = std::make_unique<CZemyoMusicDlg>(startup, &loop, seams);
+  int paints = 0;
+  struct PaintCounter : QObject {
+    int& n;
+    explicit PaintCounter(int& count) : n(count) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++n;
+      return false;
+    }
+  } counter(paints);
+  window->installEventFilter(&counter);
+  window->OnInitDialog();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  ASSERT_TRUE(waitFor([&] { return window->isInitialised(); }, 20000));
+  ASSERT_TRUE(waitFor([&] { return silent.accepted() > 0; }, 5000));
+
+  // A command that arrives through the event loop is carried out, and the window paints it.
+  const int paintsBefore = paints;
+  QTimer::singleShot(0, window.get(), [&] { window->OnCommand(player::cmd::kToCompact); });
+  ASSERT_TRUE(waitFor([&] { return window->mode() == CZemyoMusicDlg::Mini && paints > paintsBefore; }, 5000));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "a wait cursor while the sign-in is out";
+  EXPECT_TRUE(window->host()->memberSessionStarting()) << "the sign-in was answered: nothing was shown meanwhile";
+  EXPECT_FALSE(core().session().signedIn());
+  EXPECT_FALSE(window->isMemberSessionStarted());
+
+  // Closed while the sign-in is out: the request is cut off (one attempt alone takes 5 s).
+  QElapsedTimer closing;
+  closing.start();
+  window->close();
+  window.reset();
+  EXPECT_LT(closing.elapsed(), 4000);
+  EXPECT_TRUE(logHas("EngineHost::stop the start of the member's session is cut off"));
 }
 
 TEST_F(WindowTest, TrayMenuAndClosingWithoutATray) {
