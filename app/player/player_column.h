@@ -56,6 +56,8 @@ public:
   ui::SkinSlider* volume() const { return volume_; }
   ui::SkinButton* playButton() const { return play_; }
   ui::SkinButton* muteButton() const { return mute_; }
+  ui::SkinButton* repeatButton() const { return repeat_; }
+  ui::SkinButton* shuffleButton() const { return shuffle_; }
   QString elapsedText() const;
   QString totalText() const;
 

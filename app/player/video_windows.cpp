@@ -13,6 +13,7 @@
 #include "app/core/texts.h"
 #include "app/core/window_messages.h"
 #include "app/core/zemyo_music_core.h"
+#include "app/player/command_ids.h"
 #include "app/player/zemyo_music_dlg.h"
 #include "audio/engine/audio_volume.h"
 #include "audio/soundlib/sound_library.h"
@@ -178,6 +179,10 @@ void VideoWindows::buildWindow() {
   controller->setMuted(audio::AudioVolume::instance().muted());
   controller->setRepeatMode(Global::instance().repeat_);
   controller->setShuffle(Global::instance().random_);
+  connect(&window_, &CZemyoMusicDlg::playModesChanged, this, [this] {
+    view_->controller()->setRepeatMode(Global::instance().repeat_);
+    view_->controller()->setShuffle(Global::instance().random_);
+  });
   connect(controller, &ui::video::ZemyoMusicVideoController::command, this, [this](int id) {
     using C = ui::video::ZemyoMusicVideoController;
     auto& volume = audio::AudioVolume::instance();
@@ -192,18 +197,13 @@ void VideoWindows::buildWindow() {
         media::DShowPlayer::instance().setVolume(volume.volume(), volume.muted());
         g.save();
         break;
+      // Repeat (none -> all -> single -> none) and shuffle are the song player's too: its command
+      // changes them for both, and the bars follow (playModesChanged).
       case C::Repeat:
-        // none -> all -> single -> none, shared with the song player.
-        g.repeat_ = g.repeat_ == Global::RepeatNone ? Global::RepeatAll
-                    : g.repeat_ == Global::RepeatAll ? Global::RepeatSingle
-                                                     : Global::RepeatNone;
-        view_->controller()->setRepeatMode(g.repeat_);
-        g.save();
+        window_.OnCommand(player::cmd::kRepeat);
         break;
       case C::Shuffle:
-        g.random_ = !g.random_;
-        view_->controller()->setShuffle(g.random_);
-        g.save();
+        window_.OnCommand(player::cmd::kShuffle);
         break;
       default: break;
     }

@@ -770,12 +770,14 @@ void CZemyoMusicDlg::OnCommand(int number) {
       listModel_->queue().setRepeat((g.repeat_ + 1) % 3);
       column_->setRepeat(g.repeat_);
       g.save();
+      emit playModesChanged();
       return;
     case kShuffle:
     case kMenuShuffle:
       listModel_->queue().setShuffle(!g.random_);
       column_->setShuffle(g.random_);
       g.save();
+      emit playModesChanged();
       return;
     case kMenuRepeatAll:
     case kMenuRepeatOne: {
@@ -783,6 +785,7 @@ void CZemyoMusicDlg::OnCommand(int number) {
       listModel_->queue().setRepeat(g.repeat_ == wanted ? Global::RepeatNone : wanted);
       column_->setRepeat(g.repeat_);
       g.save();
+      emit playModesChanged();
       return;
     }
     case kPrevious:

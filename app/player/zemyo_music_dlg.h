@@ -117,6 +117,8 @@ public:
  signals:
   void initialised();
   void memberSessionStarted();
+  // Repeat or shuffle changed (Global's repeat_ and random_): every control showing them follows.
+  void playModesChanged();
   // The updater `program` is to run with "update" once this player has ended.
   void updaterWanted(const QString& program);
   // What the views placed through PlayerSlots follow (the lyrics view): a song started, the

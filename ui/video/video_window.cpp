@@ -1,11 +1,13 @@
 #include "ui/video/video_window.h"
 
+#include <QChildEvent>
 #include <QCloseEvent>
-#include <algorithm>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QWindow>
+#include <algorithm>
 
 #include "ui/skin/glyphs.h"
 #include "ui/skin/palette.h"
@@ -360,8 +362,15 @@ void ZemyoMusicVideoWnd::resizeEvent(QResizeEvent*) { relayout(); }
 
 // ---------------------------------------------------------------------------------------------
 namespace {
-constexpr int kCaptionBand = 32;
 const QColor kPopupBand(113, 114, 121);
+
+Qt::CursorShape resizeCursor(Qt::Edges e) {
+  const bool left = e & Qt::LeftEdge, right = e & Qt::RightEdge, top = e & Qt::TopEdge,
+             bottom = e & Qt::BottomEdge;
+  if ((left && top) || (right && bottom)) return Qt::SizeFDiagCursor;
+  if ((right && top) || (left && bottom)) return Qt::SizeBDiagCursor;
+  return left || right ? Qt::SizeHorCursor : Qt::SizeVerCursor;
+}
 }  // namespace
 
 VideoPopupWnd::VideoPopupWnd(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
@@ -369,8 +378,11 @@ VideoPopupWnd::VideoPopupWnd(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
   setWindowIcon(ui::skin::appIcon());
   paintBackground(this, kPopupBand);
   resize(780, 498);
-  setMinimumSize(482, 268 + kCaptionBand);
+  // The picture area's smallest size plus the caption band and the resize edges.
+  setMinimumSize(482 + 2 * kResizeEdge, 268 + kCaptionBand + kResizeEdge);
+  setMouseTracking(true);
   caption_ = new QLabel(this);
+  caption_->setAttribute(Qt::WA_TransparentForMouseEvents);  // the band under it moves the window
   {
     QPalette p = caption_->palette();
     p.setColor(QPalette::WindowText, Qt::white);
@@ -441,7 +453,23 @@ void VideoPopupWnd::resizeEvent(QResizeEvent*) {
     x -= 22;
     b->move(x, 6);
   }
-  held_.place(QRect(0, kCaptionBand, w, std::max(0, height() - kCaptionBand)));
+  // A thin band of the caption's colour stays around the content: the edges the mouse resizes by.
+  held_.place(QRect(kResizeEdge, kCaptionBand, std::max(0, w - 2 * kResizeEdge),
+                    std::max(0, height() - kCaptionBand - kResizeEdge)));
+}
+
+Qt::Edges VideoPopupWnd::edgesAt(QPoint at) const {
+  Qt::Edges e;
+  if (isMaximized() || isFullScreen()) return e;
+  if (at.x() < kResizeEdge)
+    e |= Qt::LeftEdge;
+  else if (at.x() >= width() - kResizeEdge)
+    e |= Qt::RightEdge;
+  if (at.y() < kResizeEdge)
+    e |= Qt::TopEdge;
+  else if (at.y() >= height() - kResizeEdge)
+    e |= Qt::BottomEdge;
+  return e;
 }
 
 void VideoPopupWnd::closeEvent(QCloseEvent* event) {
@@ -451,14 +479,76 @@ void VideoPopupWnd::closeEvent(QCloseEvent* event) {
 }
 
 void VideoPopupWnd::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && event->position().y() < kCaptionBand)
-    dragFrom_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
-  else
-    dragFrom_ = {};
+  dragFrom_ = {};
+  resizing_ = {};
+  if (event->button() != Qt::LeftButton) return;
+  const QPoint at = event->position().toPoint(), global = event->globalPosition().toPoint();
+  // The window system moves and resizes where it offers to (it knows the monitors' edges and
+  // works under Wayland too); elsewhere this window follows the mouse itself.
+  if (const Qt::Edges edges = edgesAt(at)) {
+    if (windowHandle() && windowHandle()->startSystemResize(edges)) return;
+    resizing_ = edges;
+    pressedAt_ = global;
+    geometryAtPress_ = geometry();
+  } else if (at.y() < kCaptionBand && !isMaximized()) {
+    if (windowHandle() && windowHandle()->startSystemMove()) return;
+    dragFrom_ = global - frameGeometry().topLeft();
+  }
 }
 
 void VideoPopupWnd::mouseMoveEvent(QMouseEvent* event) {
-  if ((event->buttons() & Qt::LeftButton) && !dragFrom_.isNull()) move(event->globalPosition().toPoint() - dragFrom_);
+  const QPoint global = event->globalPosition().toPoint();
+  if (!(event->buttons() & Qt::LeftButton)) {
+    const Qt::Edges edges = edgesAt(event->position().toPoint());
+    if (edges)
+      setCursor(resizeCursor(edges));
+    else
+      unsetCursor();
+    return;
+  }
+  if (resizing_) {
+    // The edge follows the mouse; the opposite edge stays, also at the smallest size.
+    const QPoint d = global - pressedAt_;
+    QRect r = geometryAtPress_;
+    const int minW = minimumWidth(), minH = minimumHeight();
+    if (resizing_ & Qt::LeftEdge) r.setLeft(std::min(r.left() + d.x(), r.right() - minW + 1));
+    if (resizing_ & Qt::RightEdge) r.setRight(std::max(r.right() + d.x(), r.left() + minW - 1));
+    if (resizing_ & Qt::TopEdge) r.setTop(std::min(r.top() + d.y(), r.bottom() - minH + 1));
+    if (resizing_ & Qt::BottomEdge) r.setBottom(std::max(r.bottom() + d.y(), r.top() + minH - 1));
+    setGeometry(r);
+  } else if (!dragFrom_.isNull()) {
+    move(global - dragFrom_);
+  }
+}
+
+void VideoPopupWnd::childEvent(QChildEvent* event) {
+  QWidget::childEvent(event);
+  // Children show this window's cursor unless they have their own: a resize cursor must not
+  // follow the mouse from an edge onto the content.
+  if (event->added() && event->child()->isWidgetType())
+    event->child()->installEventFilter(this);
+  else if (event->removed())
+    event->child()->removeEventFilter(this);
+}
+
+bool VideoPopupWnd::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Enter && !resizing_) unsetCursor();
+  return QWidget::eventFilter(watched, event);
+}
+
+void VideoPopupWnd::mouseReleaseEvent(QMouseEvent*) {
+  dragFrom_ = {};
+  resizing_ = {};
+}
+
+void VideoPopupWnd::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || event->position().y() >= kCaptionBand ||
+      edgesAt(event->position().toPoint()))
+    return;
+  if (isMaximized())
+    showNormal();
+  else
+    showMaximized();
 }
 
 }  // namespace ui::video

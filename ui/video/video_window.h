@@ -180,17 +180,33 @@ signals:
   void attachClicked();
   void closeClicked();
 
-protected:
+ public:
+  // The window has no frame of the window system's: its outer `kResizeEdge` pixels resize it
+  // (corners both ways, not while maximised) and its caption band moves it; a double click on the
+  // band maximises it on its monitor or brings it back.
+  static constexpr int kResizeEdge = 5;
+  static constexpr int kCaptionBand = 32;
+  Qt::Edges edgesAt(QPoint at) const;
+
+ protected:
   void closeEvent(QCloseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void childEvent(QChildEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+ private:
   QLabel* caption_;
   ui::SkinButton *minimise_, *attach_, *fullScreen_, *close_;
   HeldView held_;
+  // A move or resize this window does itself, where the window system does not offer its own.
   QPoint dragFrom_;
+  Qt::Edges resizing_;
+  QPoint pressedAt_;  // global
+  QRect geometryAtPress_;
 };
 
 // "%02d:%02d" of whole seconds.

@@ -18,15 +18,18 @@
 #include <QTimer>
 
 #include "app/channels/monitor_channel.h"
+#include "app/player/player_column.h"
 #include "app/player/video_windows.h"
 #include "app/window/window_fixture.h"
 #include "audio/engine/local_player.h"
 #include "media/videoplayer/dshow_player.h"
 #include "service/fault_plan.h"
+#include "settings/global.h"
 #include "store/cppsqlite3_db.h"
 #include "store/store_startup.h"
 #include "support/session_bus.h"
 #include "ui/menus/player_menus.h"
+#include "ui/skin/glyphs.h"
 #include "ui/widgets/skin_button.h"
 
 namespace windowtest {
@@ -439,6 +442,44 @@ TEST_F(VideoWindowTest, VideoRowPicturesAreStoredAndShownAfterARestart) {
             std::string::npos);
   ASSERT_TRUE(waitFor([&] { return column(std::string(stored) + "'49000003'") == "1"; }, 10000)) << logText();
   EXPECT_TRUE(waitFor([&] { return !listed()->item(1)->icon().isNull(); }, 5000));
+}
+
+// Repeat and shuffle are one setting for songs and videos: the video bar's buttons change the
+// song player's, and each bar shows what the other chose.
+TEST_F(VideoWindowTest, RepeatAndShuffleAreSharedWithTheSongPlayer) {
+  open();
+  window->addVideosFromWeb("49000001", false);
+  auto* view = qobject_cast<ui::video::ZemyoMusicVideoWnd*>(window->videoArea())->view();
+  ASSERT_NE(view, nullptr);
+  using C = ui::video::ZemyoMusicVideoController;
+  auto* videoRepeat = view->controller()->button(C::Repeat);
+  auto* songRepeat = window->column()->repeatButton();
+  const struct {
+    int mode;
+    ui::skin::Glyph glyph;
+    const char* tip;
+  } cycle[] = {{Global::RepeatAll, ui::skin::Glyph::RepeatAll, "순서대로 반복재생"},
+               {Global::RepeatSingle, ui::skin::Glyph::RepeatOne, "현재곡을 반복재생"},
+               {Global::RepeatNone, ui::skin::Glyph::RepeatOff, "순서대로 재생"}};
+  ASSERT_EQ(Global::instance().repeat_, Global::RepeatNone);
+  for (const auto& step : cycle) {
+    QTest::mouseClick(videoRepeat, Qt::LeftButton);
+    EXPECT_EQ(Global::instance().repeat_, step.mode);
+    EXPECT_EQ(window->playList().queue().repeat(), step.mode) << "the song queue plays by it";
+    EXPECT_EQ(songRepeat->glyph(), step.glyph) << "the song player shows it";
+    EXPECT_EQ(videoRepeat->glyph(), step.glyph);
+    EXPECT_EQ(videoRepeat->toolTip(), QString::fromUtf8(step.tip));
+  }
+  // The other way: the song player's button, and the shuffle of both.
+  QTest::mouseClick(songRepeat, Qt::LeftButton);
+  EXPECT_EQ(videoRepeat->glyph(), ui::skin::Glyph::RepeatAll);
+  QTest::mouseClick(view->controller()->button(C::Shuffle), Qt::LeftButton);
+  EXPECT_TRUE(Global::instance().random_);
+  EXPECT_TRUE(window->playList().queue().shuffle());
+  EXPECT_TRUE(window->column()->shuffleButton()->isFixed());
+  QTest::mouseClick(window->column()->shuffleButton(), Qt::LeftButton);
+  EXPECT_FALSE(view->controller()->button(C::Shuffle)->isFixed());
+  EXPECT_EQ(view->controller()->button(C::Shuffle)->toolTip(), QStringLiteral("셔플재생OFF"));
 }
 
 TEST_F(VideoWindowTest, AnAdultOnlyVideoAsksAGuestToSignInAndIsNotOpened) {

@@ -202,3 +202,72 @@ TEST(VideoWindowTest, FullScreenShowsTheControlsWhileTheMouseMoves) {
 }
 
 }  // namespace
+
+namespace {
+
+// The detached window has no frame of the window system's: its own edges resize it, its caption
+// band moves it, and a double click there maximises it and brings it back. (The offscreen platform
+// offers no system move or resize, so the window's own handling is what runs here.)
+TEST(VideoPopupTest, EdgesResizeCaptionMovesAndDoubleClickMaximises) {
+  testsupport::qtApp();
+  using Popup = ui::video::VideoPopupWnd;
+  struct Case {
+    const char* name;
+    QPoint grab;   // where the mouse is pressed, from the window's size
+    QPoint drag;   // how far it moves
+    QRect expect;  // the geometry after, from the one before
+  };
+  const QRect start(100, 100, 780, 498);
+  const int e = Popup::kResizeEdge;
+  const Case cases[] = {
+      {"bottom-right corner grows both ways",
+       {start.width() - 2, start.height() - 2},
+       {100, 50},
+       QRect(100, 100, 880, 548)},
+      {"left edge, the right edge stays", {1, 200}, {-60, 0}, QRect(40, 100, 840, 498)},
+      {"top edge never past the smallest size",
+       {300, 1},
+       {0, 400},
+       QRect(100, 598 - Popup().minimumHeight(), 780, Popup().minimumHeight())},
+      {"caption band moves it", {200, 15}, {30, 40}, QRect(130, 140, 780, 498)},
+      {"inside the content nothing happens", {e + 50, 200}, {30, 40}, start},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Popup popup;
+    popup.setGeometry(start);
+    popup.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
+    QTest::mousePress(&popup, Qt::LeftButton, {}, c.grab);
+    QTest::mouseMove(&popup, c.grab + c.drag);
+    QTest::mouseRelease(&popup, Qt::LeftButton, {}, c.grab + c.drag);
+    EXPECT_EQ(popup.geometry(), c.expect);
+  }
+
+  Popup popup;
+  popup.setGeometry(start);
+  popup.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
+  // The pointer tells the edges.
+  QTest::mouseMove(&popup, QPoint(1, 1));
+  EXPECT_EQ(popup.cursor().shape(), Qt::SizeFDiagCursor);
+  QTest::mouseMove(&popup, QPoint(start.width() - 1, 250));
+  EXPECT_EQ(popup.cursor().shape(), Qt::SizeHorCursor);
+  QTest::mouseMove(&popup, QPoint(200, 16));
+  EXPECT_EQ(popup.cursor().shape(), Qt::ArrowCursor) << "over the caption";
+  QTest::mouseMove(&popup, QPoint(1, 300));
+  auto* content = new QWidget;
+  content->setParent(&popup);
+  content->setGeometry(e, 40, 300, 300);
+  content->show();
+  QEvent enter(QEvent::Enter);
+  QApplication::sendEvent(content, &enter);
+  EXPECT_EQ(content->cursor().shape(), Qt::ArrowCursor) << "the content does not keep an edge's cursor";
+  QTest::mouseDClick(&popup, Qt::LeftButton, {}, QPoint(200, 16));
+  EXPECT_TRUE(popup.isMaximized());
+  EXPECT_EQ(popup.edgesAt(QPoint(1, 1)), Qt::Edges()) << "a maximised window has no edges to pull";
+  QTest::mouseDClick(&popup, Qt::LeftButton, {}, QPoint(200, 16));
+  EXPECT_FALSE(popup.isMaximized());
+}
+
+}  // namespace
