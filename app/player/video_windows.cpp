@@ -40,6 +40,12 @@ const char* const kNoRelated = "관련 영상이 없습니다.";
 constexpr int kSidePanelWidth = 240;
 constexpr int kThumbWidth = PlayItem::kVideoThumbWidth, kThumbHeight = PlayItem::kVideoThumbHeight;
 
+// The service's duration text: digits only, capped at a day.
+int durationSeconds(const std::string& text) {
+  const long seconds = std::strtol(text.c_str(), nullptr, 10);
+  return static_cast<int>(std::clamp(seconds, 0L, 86400L));
+}
+
 QString rowText(const PlayItem& item) {
   const int seconds = item.totalTime_;
   return QString::fromStdString(item.title_) + "\n" + QString::fromStdString(item.artist_) + "  " +
@@ -262,9 +268,7 @@ PlayItem* VideoWindows::addRow(const net::api::VideoRow& row) {
   item->songId_ = row.songId;
   item->song_ = row.song;
   item->adultYN_ = row.adltYN == "Y" ? PlayItem::kAdultOnly : 0;
-  // The service's text: digits only, capped at a day.
-  long seconds = std::strtol(row.duration.c_str(), nullptr, 10);
-  item->totalTime_ = static_cast<int>(std::clamp(seconds, 0L, 86400L));
+  item->totalTime_ = durationSeconds(row.duration);
   item->albumURI_ = row.imagePath;
   return db.addVideoItem(std::move(item));
 }
@@ -653,12 +657,18 @@ void VideoWindows::showRelated(const std::string& artistId) {
 void VideoWindows::takeRelated(std::vector<net::api::ArtistVideo> videos) {
   relatedVideos_ = std::move(videos);
   related_->clear();
+  related_->setIconSize(QSize(kThumbWidth, kThumbHeight));
   for (std::size_t i = 0; i < relatedVideos_.size(); ++i) {
-    auto* row = new QListWidgetItem(QString::fromStdString(relatedVideos_[i].mvName) + "\n" +
-                                        QString::fromStdString(relatedVideos_[i].artistName),
-                                    related_);
+    const auto& v = relatedVideos_[i];
+    auto* row =
+        new QListWidgetItem(QString::fromStdString(v.mvName) + "\n" + QString::fromStdString(v.artistName) +
+                                "  " + ui::video::clockText(durationSeconds(v.duration)),
+                            related_);
     row->setData(Qt::UserRole, static_cast<int>(i));
+    const QPixmap thumb = thumbnails_.value(QString::fromStdString(v.imagePath));
+    if (!thumb.isNull()) row->setIcon(thumb);
   }
+  wantThumbnails();
   if (relatedVideos_.empty()) {
     auto* row = new QListWidgetItem(QString::fromUtf8(kNoRelated), related_);
     row->setFlags(Qt::NoItemFlags);
@@ -668,13 +678,16 @@ void VideoWindows::takeRelated(std::vector<net::api::ArtistVideo> videos) {
 
 void VideoWindows::wantThumbnails() {
   std::vector<std::string> wanted;
-  for (PlayItem* item : CppSQLite3DB::instance().videoList_) {
-    // A stored picture is shown as it is; only rows without one fetch theirs.
-    const QString url = QString::fromStdString(item->albumURI_);
-    if (item->hasImage() || item->albumURI_.rfind("http", 0) != 0 || thumbnails_.contains(url)) continue;
+  auto want = [&](const std::string& address) {
+    const QString url = QString::fromStdString(address);
+    if (address.rfind("http", 0) != 0 || thumbnails_.contains(url)) return;
     thumbnails_.insert(url, QPixmap());  // asked for once
-    wanted.push_back(item->albumURI_);
-  }
+    wanted.push_back(address);
+  };
+  // A stored picture is shown as it is; only rows without one fetch theirs.
+  for (PlayItem* item : CppSQLite3DB::instance().videoList_)
+    if (!item->hasImage()) want(item->albumURI_);
+  for (const auto& v : relatedVideos_) want(v.imagePath);
   if (wanted.empty()) return;
   std::lock_guard lock(thumbMutex_);
   thumbQueue_.insert(thumbQueue_.end(), wanted.begin(), wanted.end());
@@ -741,6 +754,12 @@ void VideoWindows::takeThumbnail(const std::string& url, const FetchedPicture& p
     auto* item = static_cast<PlayItem*>(list_->item(i)->data(Qt::UserRole).value<void*>());
     if (item && item->albumURI_ == url) list_->item(i)->setIcon(thumb);
   }
+  for (int i = 0; i < related_->count(); ++i) {
+    const QVariant index = related_->item(i)->data(Qt::UserRole);
+    if (!index.isValid()) continue;  // the empty-list text
+    const auto at = static_cast<std::size_t>(index.toInt());
+    if (at < relatedVideos_.size() && relatedVideos_[at].imagePath == url) related_->item(i)->setIcon(thumb);
+  }
 }
 
 QPixmap VideoWindows::thumbnailOf(const PlayItem& item) const {
@@ -794,6 +813,8 @@ platform::LRESULT VideoWindows::handleMessage(std::uint32_t msg, platform::WPARA
       row.mvId = v.mvId, row.mvName = v.mvName, row.albumId = v.albumId, row.album = v.albumName;
       row.artistId = v.artistId, row.artist = v.artistName, row.songId = v.songId, row.song = v.songName;
       row.imagePath = v.imagePath;
+      row.duration = v.duration;
+      row.adltYN = v.adultYN;
       addRow(row);
       CppSQLite3DB::instance().updateVideoItemOrderInDB();
       refreshList();

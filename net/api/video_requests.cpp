@@ -70,10 +70,15 @@ ArtistVideosResult requestArtistVideos(const std::string& artistId) {
   out.code = r.code;
   if (out.code != "0" && out.code != "A00001") return out;
   const std::string imageBase = "https://" + ServiceHosts::current().image;
-  for (const ApiRecord& row : r.answer.rows())
-    out.videos.push_back({row.text("MV_ID"), row.text("ALBUM_ID"), row.text("ALBUM_NAME"), row.text("MV_NAME"),
-                          row.text("ARTIST_ID"), row.text("ARTIST_NAME"), row.text("SONG_ID"), row.text("SONG_NAME"),
-                          imageBase + row.text("IMG_PATH")});
+  for (const ApiRecord& row : r.answer.rows()) {
+    ArtistVideo v{row.text("MV_ID"),    row.text("ALBUM_ID"),    row.text("ALBUM_NAME"),
+                  row.text("MV_NAME"),  row.text("ARTIST_ID"),   row.text("ARTIST_NAME"),
+                  row.text("SONG_ID"),  row.text("SONG_NAME"),   std::string(),
+                  row.text("DURATION"), row.text("SONG_ADLT_YN")};
+    // No path, no picture (the bare image host is not one).
+    if (!row.text("IMG_PATH").empty()) v.imagePath = imageBase + row.text("IMG_PATH");
+    out.videos.push_back(std::move(v));
+  }
   return out;
 }
 

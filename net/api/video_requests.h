@@ -43,6 +43,8 @@ VideoStreamInfoResult requestVideoStreamInfo(const std::string& videoId, int vid
 
 struct ArtistVideo {
   std::string mvId, albumId, albumName, mvName, artistId, artistName, songId, songName, imagePath;
+  std::string duration;  // DURATION, seconds as the service writes them
+  std::string adultYN;   // SONG_ADLT_YN
 };
 struct ArtistVideosResult {
   int status = 0;

@@ -444,6 +444,39 @@ TEST_F(VideoWindowTest, VideoRowPicturesAreStoredAndShownAfterARestart) {
   EXPECT_TRUE(waitFor([&] { return !listed()->item(1)->icon().isNull(); }, 5000));
 }
 
+// The artist's related videos show with their pictures and lengths, and one taken into the list
+// keeps its length and audience.
+TEST_F(VideoWindowTest, ARelatedVideoShowsItsPictureAndLengthAndKeepsThemInTheList) {
+  open();
+  window->addVideosFromWeb("49000001", false);
+  auto lists = window->videoArea()->findChildren<QListWidget*>();
+  ASSERT_EQ(lists.size(), 2);
+  QListWidget* list = lists[0];
+  QListWidget* related = lists[1];
+  list->setCurrentRow(0);
+  auto* relatedButton = window->videoArea()->findChild<ui::SkinButton*>("relatedButton");
+  ASSERT_NE(relatedButton, nullptr);
+  QTest::mouseClick(relatedButton, Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return related->count() > 1; }, 10000)) << logText();
+  int adultRow = -1;
+  for (int i = 0; i < related->count(); ++i)
+    if (related->item(i)->text().startsWith("Test video, adult only\n")) adultRow = i;
+  ASSERT_GE(adultRow, 0);
+  EXPECT_TRUE(related->item(adultRow)->text().endsWith("00:04"))
+      << related->item(adultRow)->text().toStdString();
+  EXPECT_TRUE(waitFor([&] { return !related->item(adultRow)->icon().isNull(); }, 10000)) << logText();
+
+  emit related->itemDoubleClicked(related->item(adultRow));
+  auto& db = CppSQLite3DB::instance();
+  ASSERT_TRUE(waitFor([&] { return db.videoList_.size() == 2; }, 5000));
+  const PlayItem* added = db.videoList_[1];
+  EXPECT_EQ(added->mediaId_, "49000005");
+  EXPECT_EQ(added->totalTime_, 4);
+  EXPECT_EQ(added->adultYN_, PlayItem::kAdultOnly);
+  EXPECT_EQ(list->count(), 2);
+  EXPECT_TRUE(list->item(1)->text().endsWith("00:04"));
+}
+
 // Repeat and shuffle are one setting for songs and videos: the video bar's buttons change the
 // song player's, and each bar shows what the other chose.
 TEST_F(VideoWindowTest, RepeatAndShuffleAreSharedWithTheSongPlayer) {
