@@ -28,6 +28,7 @@
 #include "ui/skin/palette.h"
 #include "ui/video/video_window.h"
 #include "ui/widgets/skin_button.h"
+#include "ui/widgets/skin_edit.h"
 #include "vexil/log.h"
 #include "vexil/thread_name.h"
 
@@ -35,7 +36,9 @@ namespace player {
 namespace {
 
 const char* const kVideoLoadError = "비디오 탐색 중 에러가 발생하였습니다.\n다시 재생해주시기 바랍니다.";
-const char* const kNoVideos = "재생목록에 추가된 영상이 없습니다.";
+// The empty list says what is missing and what to do about it.
+const char* const kNoVideos = "재생목록에 추가된 영상이 없습니다.\n감상하실 영상을 선택해 주세요.";
+const char* const kNoSearchResult = "검색 결과가 없습니다.";
 const char* const kNoRelated = "관련 영상이 없습니다.";
 constexpr int kSidePanelWidth = 240;
 constexpr int kThumbWidth = PlayItem::kVideoThumbWidth, kThumbHeight = PlayItem::kVideoThumbHeight;
@@ -101,6 +104,14 @@ QWidget* VideoWindows::buildSidePanel() {
   auto* listTitle = new QLabel(QStringLiteral("영상 목록"), side);
   // The window's style sheet reaches the panel while it is docked: its colours are set the same way.
   listTitle->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(ui::skin::palette().text.name()));
+  // A long list is narrowed down by title or artist as the member types.
+  search_ = new ui::SkinEdit(side);
+  search_->setPlaceholderText(QStringLiteral("검색어를 입력하세요"));
+  search_->setAccessibleName(QStringLiteral("영상 목록 검색"));
+  connect(search_, &QLineEdit::textChanged, this, [this] {
+    // A Hangul syllable still being composed is not searched for yet.
+    if (!search_->composing()) refreshList();
+  });
   list_ = new QListWidget(side);
   list_->setPalette(pal);
   auto* relatedRow = new QHBoxLayout;
@@ -113,6 +124,7 @@ QWidget* VideoWindows::buildSidePanel() {
   related_ = new QListWidget(side);
   related_->setPalette(pal);
   layout->addWidget(listTitle);
+  layout->addWidget(search_);
   layout->addWidget(list_, 3);
   layout->addLayout(relatedRow);
   layout->addWidget(related_, 2);
@@ -296,7 +308,13 @@ void VideoWindows::addFromWeb(const std::string& ids, bool play) {
 void VideoWindows::refreshList() {
   list_->clear();
   list_->setIconSize(QSize(kThumbWidth, kThumbHeight));
+  const QString wanted = search_ ? search_->text().trimmed() : QString();
+  auto matches = [&wanted](const PlayItem& item) {
+    return wanted.isEmpty() || QString::fromStdString(item.title_).contains(wanted, Qt::CaseInsensitive) ||
+           QString::fromStdString(item.artist_).contains(wanted, Qt::CaseInsensitive);
+  };
   for (PlayItem* item : CppSQLite3DB::instance().videoList_) {
+    if (!matches(*item)) continue;
     auto* row = new QListWidgetItem(rowText(*item), list_);
     row->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(item)));
     const QPixmap thumb = thumbnailOf(*item);
@@ -305,7 +323,7 @@ void VideoWindows::refreshList() {
   }
   wantThumbnails();
   if (list_->count() == 0) {
-    auto* row = new QListWidgetItem(QString::fromUtf8(kNoVideos), list_);
+    auto* row = new QListWidgetItem(QString::fromUtf8(wanted.isEmpty() ? kNoVideos : kNoSearchResult), list_);
     row->setFlags(Qt::NoItemFlags);
   }
 }

@@ -30,6 +30,9 @@
 class CZemyoMusicDlg;
 class QLabel;
 class QListWidget;
+namespace ui {
+class SkinEdit;
+}
 
 namespace core {
 class NotifierReportSink;
@@ -70,6 +73,7 @@ public:
   ui::video::ZemyoMusicVideoWnd* dock() const { return dock_; }
   ui::video::ZemyoMusicVideoView* view() const { return view_; }
   QListWidget* list() const { return list_; }
+  ui::SkinEdit* searchEdit() const { return search_; }
   QListWidget* relatedList() const { return related_; }
   // Asks for the related videos of an artist (worker thread); the list fills when they arrive.
   void showRelated(const std::string& artistId);
@@ -121,6 +125,7 @@ private:
   QPointer<ui::video::ZemyoMusicVideoView> view_;
   QWidget* side_ = nullptr;  // the video list beside the picture; moves with the view
   bool docked_ = false;
+  ui::SkinEdit* search_ = nullptr;  // narrows the video list by title or artist
   QListWidget* list_ = nullptr;
   QListWidget* related_ = nullptr;
   QLabel* relatedCount_ = nullptr;

@@ -31,6 +31,7 @@
 #include "ui/menus/player_menus.h"
 #include "ui/skin/glyphs.h"
 #include "ui/widgets/skin_button.h"
+#include "ui/widgets/skin_edit.h"
 
 namespace windowtest {
 namespace {
@@ -374,6 +375,38 @@ TEST_F(VideoWindowTest, AVideoRowsMenuShowsItsPagesAndRemovesIt) {
   ASSERT_EQ(db.videoList_.size(), 1u);
   EXPECT_EQ(db.videoList_[0], second);
   EXPECT_EQ(list->count(), 1);
+}
+
+// The search field narrows the video list by title or artist, in any letter case; a search
+// without result says so in the list itself.
+TEST_F(VideoWindowTest, TheVideoListIsNarrowedByTheSearchField) {
+  open();
+  window->addVideosFromWeb("49000001,49000003,49000007", false);
+  auto* list = window->videoArea()->findChild<QListWidget*>();
+  auto* search = window->videoArea()->findChild<ui::SkinEdit*>();
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(search, nullptr);
+  auto rows = [&] {
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text().section('\n', 0, 0);
+    return texts;
+  };
+  struct Case {
+    const char* typed;
+    QStringList shown;
+  } cases[] = {
+      {"", {"Test video", "Test video without sound", "Test video, 720p"}},
+      {"SOUND", {"Test video without sound"}},
+      {"  720P ", {"Test video, 720p"}},
+      {"없는 제목", {"검색 결과가 없습니다."}},
+  };
+  for (const auto& c : cases) {
+    search->setText(QString::fromUtf8(c.typed));
+    EXPECT_EQ(rows(), c.shown) << c.typed;
+  }
+  // A cleared search shows every row again.
+  search->clear();
+  EXPECT_EQ(list->count(), 3);
 }
 
 // The rows' pictures outlive the run: the picture's address and the fetched still and thumbnail
