@@ -342,7 +342,7 @@ int main(int argc, char** argv) {
     }
     // The last start stays for the idle figures.
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    std::printf("%-34s %.0f ms (median of %d; min %.0f ms)\n", "start to window mapped, 1,000 songs",
+    std::printf("%-34s %.0f ms (median of %d; min %.0f ms; goal: 250 ms)\n", "start to window mapped, 1,000 songs",
                 median(times) * 1000, starts, *std::min_element(times.begin(), times.end()) * 1000);
     measureIdle("idle, window shown", pid, 10);
     std::printf("%-34s %.1f MiB\n", "PSS at idle, 1,000 songs", pssMiB(pid));
