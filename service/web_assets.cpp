@@ -10,7 +10,7 @@ const char* const kStyleSheet = R"CSS(:root {
 * { box-sizing: border-box; }
 html, body { margin: 0; }
 body { font: 14px/1.55 "Noto Sans CJK KR", "Noto Sans KR", "Malgun Gothic", "Apple SD Gothic Neo", sans-serif;
-       color: var(--ink); background: var(--bg); }
+       color: var(--ink); background: var(--bg); word-break: keep-all; overflow-wrap: break-word; }
 a { color: inherit; text-decoration: none; }
 a:hover { color: var(--brand); }
 header.top { position: sticky; top: 0; z-index: 5; display: flex; align-items: center; gap: 14px; padding: 10px 20px;
