@@ -112,7 +112,8 @@ Options (each may also be written "key = value" in the config file):
                            withdrawn, under14, notice=TEXT, pwchange, abuse=N, noplan, counted=N
   --pregenerate            encode every song now instead of on first request
   --warm                   start at once, and encode the streamed forms (320, 192, preview) in
-                           the background so the first play of a song does not wait
+                           the background, longest songs first, so the first play of a song
+                           does not wait
   --help                   this text
 
 At start one line on standard output tells where everything is:

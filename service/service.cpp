@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -98,11 +99,17 @@ bool Service::start(std::string& error) {
   }
   if (config_.warm) {
     warmer_ = std::thread([this] {
+      // Longest first: a short song is made on its first request well within a player's answer
+      // limit, a long one is not, so the long ones must be ready before anyone asks for them.
+      std::vector<const Song*> order;
+      for (const auto& song : catalogue_->songs()) order.push_back(&song);
+      std::stable_sort(order.begin(), order.end(),
+                       [](const Song* a, const Song* b) { return a->durationSeconds > b->durationSeconds; });
       std::string ignored;
       for (auto format : {AudioFormat::Mp3_320, AudioFormat::Preview, AudioFormat::Mp3_192})
-        for (const auto& song : catalogue_->songs()) {
+        for (const Song* song : order) {
           if (stopWarming_) return;
-          catalogue_->songFile(song, format, ignored, &stopWarming_);
+          catalogue_->songFile(*song, format, ignored, &stopWarming_);
         }
     });
   }
