@@ -61,10 +61,11 @@ struct PlayerSlots {
   std::function<void()> stopVideo;
   // While a video is open (or opening) the transport of the panel, MPRIS and the menus is the
   // video's: controlVideo runs the command on it and is false when no video is open (the song
-  // player takes the command then). videoInUse: the open video and whether it plays (null: none).
+  // player takes the command then). videoInUse: the open video and where it is (null: none).
   enum class VideoCommand { PlayPause, Play, Pause, Stop, Next, Previous };
+  enum class VideoState { Opening, Playing, Paused, Ended };
   std::function<bool(VideoCommand)> controlVideo;
-  std::function<PlayItem*(bool& playing)> videoInUse;
+  std::function<PlayItem*(VideoState& state)> videoInUse;
   // Dialogs of other parts, by the command that opens them (equaliser 10021/1033, settings 1006,
   // screen settings 1007, version 1034, copyright 1035, send log 1038, album picture 10085);
   // true when one opened.

@@ -491,11 +491,11 @@ bool VideoWindows::control(PlayerSlots::VideoCommand command) {
   return true;
 }
 
-PlayItem* VideoWindows::inUse(bool& playing) const {
+PlayItem* VideoWindows::inUse(PlayerSlots::VideoState& state) const {
+  using State = PlayerSlots::VideoState;
   media::DShowPlayer& player = media::DShowPlayer::instance();
-  playing = false;
   if (!current_ || !(player.opened() || player.opening())) return nullptr;
-  playing = player.opened() && !player.ended() && !player.paused();
+  state = !player.opened() ? State::Opening : player.ended() ? State::Ended : player.paused() ? State::Paused : State::Playing;
   return current_;
 }
 
@@ -871,9 +871,8 @@ void attachVideoWindows(PlayerSlots& seams, platform::MessageLoop& loop, std::fu
   seams.controlVideo = [holder](PlayerSlots::VideoCommand command) {
     return holder->windows && holder->windows->control(command);
   };
-  seams.videoInUse = [holder](bool& playing) -> PlayItem* {
-    playing = false;
-    return holder->windows ? holder->windows->inUse(playing) : nullptr;
+  seams.videoInUse = [holder](PlayerSlots::VideoState& state) -> PlayItem* {
+    return holder->windows ? holder->windows->inUse(state) : nullptr;
   };
 }
 

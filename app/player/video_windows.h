@@ -60,8 +60,8 @@ public:
   // The player's transport (the panel, MPRIS, the tray) while a video is open or opening; false
   // when none is (the command is the song player's then).
   bool control(PlayerSlots::VideoCommand command);
-  // The open video (null: none) and whether it plays.
-  PlayItem* inUse(bool& playing) const;
+  // The open or opening video (null: none) and where it is.
+  PlayItem* inUse(PlayerSlots::VideoState& state) const;
 
   // The view (picture, title and control bar) lives in the main window's video area (docked) or
   // in the detached window; it moves between them and the video plays on.

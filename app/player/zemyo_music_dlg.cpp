@@ -1214,9 +1214,16 @@ void CZemyoMusicDlg::updateMpris() {
   player::MprisState s;
   const bool open = host_ && host_->player().stream() && !host_->player().ended();
   s.status = !open ? QStringLiteral("Stopped") : host_->player().paused() ? QStringLiteral("Paused") : QStringLiteral("Playing");
-  bool videoPlays = false;
-  PlayItem* video = slots_.videoInUse ? slots_.videoInUse(videoPlays) : nullptr;
-  if (video) s.status = videoPlays ? QStringLiteral("Playing") : QStringLiteral("Paused");
+  auto videoState = player::PlayerSlots::VideoState::Ended;
+  PlayItem* video = slots_.videoInUse ? slots_.videoInUse(videoState) : nullptr;
+  if (video) {
+    // A video still opening is on its way to playing (as a song that is still buffering); one
+    // that reached its end has stopped.
+    using State = player::PlayerSlots::VideoState;
+    s.status = videoState == State::Paused  ? QStringLiteral("Paused")
+               : videoState == State::Ended ? QStringLiteral("Stopped")
+                                            : QStringLiteral("Playing");
+  }
   if (PlayItem* item = video ? video : open ? songInUse() : nullptr) {
     // Songs and videos are numbered in lists of their own: the path tells them apart.
     s.trackId = (video ? QStringLiteral("/org/zemyo/video/") : QStringLiteral("/org/zemyo/track/")) +

@@ -329,6 +329,9 @@ TEST_F(VideoWindowTest, TheDesktopsMediaControlsReachTheOpenVideoAndShowIt) {
   EXPECT_EQ(desktop.metadata().value("xesam:title").toString(), QString::fromStdString(videos[1]->title_));
   EXPECT_TRUE(waitFor([&] { return desktop.property("Position").toLongLong() > 0; }, 5000))
       << "the video's position";
+  // The list's last video plays to its end: it has stopped, not paused.
+  ASSERT_TRUE(waitFor([&] { return player.ended(); }, 20000)) << logText();
+  EXPECT_TRUE(waitFor([&] { return desktop.status() == "Stopped"; }, 3000)) << desktop.status().toStdString();
   ASSERT_TRUE(desktop.invoke("Stop"));
   EXPECT_FALSE(player.opened() || player.opening());
   EXPECT_EQ(desktop.status(), "Stopped");
