@@ -1,5 +1,5 @@
 #pragma once
-// The small picture of a song or a music video: fetched from the address the stream information gives and
+// The small picture of a song or a music video: fetched from the address the service gives and
 // made into the BGRA pixels and the colour a play item keeps.
 #include <cstdint>
 #include <string>
