@@ -495,7 +495,10 @@ PlayItem* VideoWindows::inUse(PlayerSlots::VideoState& state) const {
   using State = PlayerSlots::VideoState;
   media::DShowPlayer& player = media::DShowPlayer::instance();
   if (!current_ || !(player.opened() || player.opening())) return nullptr;
-  state = !player.opened() ? State::Opening : player.ended() ? State::Ended : player.paused() ? State::Paused : State::Playing;
+  // The window may hear the end from the last picture before the pipeline has stopped: what it
+  // showed as ended is ended.
+  const bool ended = player.ended() || endHandled_;
+  state = !player.opened() ? State::Opening : ended ? State::Ended : player.paused() ? State::Paused : State::Playing;
   return current_;
 }
 
@@ -604,7 +607,7 @@ void VideoWindows::attach() {
 void VideoWindows::playPauseToggle() {
   media::DShowPlayer& player = media::DShowPlayer::instance();
   if (player.opening()) return;  // the video is on its way: it plays when it opened
-  if (!player.opened() || player.ended()) {
+  if (!player.opened() || player.ended() || endHandled_) {
     // Nothing open, or the video ended: the current video starts again from its stream information.
     PlayItem* item = current_;
     if (!item && list_->currentItem()) item = static_cast<PlayItem*>(list_->currentItem()->data(Qt::UserRole).value<void*>());

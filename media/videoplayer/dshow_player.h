@@ -55,6 +55,7 @@ public:
   // that gets the messages, where the reports go and who the member is.
   void setSoundLibrary(soundlib::SoundLibrary* library) { library_ = library; }
   void setMainWindow(platform::WindowHandle hwnd) { mainWindow_ = hwnd; }
+  platform::WindowHandle mainWindow() const { return mainWindow_; }
   void setReportSink(audio::PlayReportSink* sink) { reports_ = sink; }
   void setMemberNumber(std::function<std::string()> uno) { memberNumber_ = std::move(uno); }
   // Where the cache file lives ("" the user's cache folder).

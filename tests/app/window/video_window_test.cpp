@@ -329,6 +329,11 @@ TEST_F(VideoWindowTest, TheDesktopsMediaControlsReachTheOpenVideoAndShowIt) {
   EXPECT_EQ(desktop.metadata().value("xesam:title").toString(), QString::fromStdString(videos[1]->title_));
   EXPECT_TRUE(waitFor([&] { return desktop.property("Position").toLongLong() > 0; }, 5000))
       << "the video's position";
+  // The window may hear of the end from the last picture shown before the pipeline has stopped:
+  // from then on the video has stopped for the desktop too.
+  ASSERT_FALSE(player.ended());
+  platform::postMessage(player.mainWindow(), media::UM_VIDEO_POSITION, player.duration(), player.duration());
+  EXPECT_TRUE(waitFor([&] { return desktop.status() == "Stopped"; }, 3000)) << desktop.status().toStdString();
   // The list's last video plays to its end: it has stopped, not paused.
   ASSERT_TRUE(waitFor([&] { return player.ended(); }, 20000)) << logText();
   EXPECT_TRUE(waitFor([&] { return desktop.status() == "Stopped"; }, 3000)) << desktop.status().toStdString();
