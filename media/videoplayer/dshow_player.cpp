@@ -338,7 +338,10 @@ void DShowPlayer::onSample(MediaProcessor* player, int trackType, const std::uin
   position_ = std::max(position_, shown);
   // Ten reports a second move the bar smoothly; more would only wake the window for nothing.
   if (position_ != lastPosted_ && (std::abs(position_ - lastPosted_) >= 0.1 || position_ >= limit)) {
-    post(UM_VIDEO_POSITION, static_cast<std::uintptr_t>(position_ * 1000), durationMs);
+    // The end is posted as the length itself: seconds turned back into milliseconds can fall a
+    // millisecond short of it (10.01 * 1000 < 10010), and the window would never hear the end.
+    const long long ms = position_ >= limit ? durationMs : std::llround(position_ * 1000);
+    post(UM_VIDEO_POSITION, static_cast<std::uintptr_t>(std::max(0LL, ms)), durationMs);
     lastPosted_ = position_;
   }
   // Pictures only move the position; the seconds and the reports go with the sound decoded.

@@ -88,6 +88,11 @@ TEST_F(VideoPlayerTest, AStreamPlaysToItsEndWithPositionsAndTheThreeReportsInOrd
   const double position = player_.position();
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
   EXPECT_LE(position, elapsed.count() + 0.2);
+  // The moment the player says it has ended, the window has been told of the end: the length
+  // itself was posted as the position (the window ends the video on that, nothing else).
+  ASSERT_TRUE(window_.waitFor([&] { return player_.ended(); }, 30s));
+  window_.pump();
+  EXPECT_TRUE(waitEnded(0s)) << "the end was posted before the player said it had ended";
   ASSERT_TRUE(waitEnded(30s));
   const auto positions = window_.of(media::UM_VIDEO_POSITION);
   ASSERT_GT(positions.size(), 20u);
