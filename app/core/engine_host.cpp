@@ -2,6 +2,7 @@
 
 #include "audio/engine/audio_volume.h"
 #include "audio/engine/local_player.h"
+#include "media/avlib/av_preload.h"
 #include "net/blocking_requests.h"
 #include "net/io_service_pool.h"
 #include "settings/global.h"
@@ -103,6 +104,8 @@ void EngineHost::stop(const std::function<void()>& windowTeardown) {
   songEngine_->stop();
   player.Stop();
   if (window_) window_->stopVideo();
+  // The window's FFmpeg preload, if it is still loading, ends with the engine.
+  media::avlib::finishPreload();
   session_ = nullptr;
   player.setReportSink(nullptr);
   player.setPlayCounter(nullptr);

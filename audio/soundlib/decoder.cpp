@@ -4,15 +4,8 @@
 #include <cstring>
 #include <mutex>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
-
 #include "audio/soundlib/errors.h"
+#include "media/avlib/av_runtime.h"
 
 namespace soundlib {
 namespace {
@@ -21,14 +14,15 @@ const AVRational kOutputTimeBase{1, static_cast<int>(kSampleRate)};
 }  // namespace
 
 Decoder::~Decoder() {
-  swr_free(&swr_);
-  av_frame_free(&frame_);
-  av_packet_free(&packet_);
-  avcodec_free_context(&codec_);
-  if (format_) avformat_close_input(&format_);
+  if (!av_) return;  // FFmpeg was not loaded: nothing of it was made
+  av_->swr_free(&swr_);
+  av_->av_frame_free(&frame_);
+  av_->av_packet_free(&packet_);
+  av_->avcodec_free_context(&codec_);
+  if (format_) av_->avformat_close_input(&format_);
   if (io_) {
-    av_freep(&io_->buffer);
-    avio_context_free(&io_);
+    av_->av_freep(&io_->buffer);
+    av_->avio_context_free(&io_);
   }
 }
 
@@ -65,51 +59,59 @@ std::int64_t Decoder::ioSeek(void* opaque, std::int64_t offset, int whence) {
 }
 
 std::unique_ptr<Decoder> Decoder::open(ByteSource& source, int* error) {
-  static std::once_flag quiet;
-  std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });  // warnings of damaged frames are not ours to print
   auto d = std::unique_ptr<Decoder>(new Decoder);
   d->source_ = &source;
   auto fail = [&](int code) {
     if (error) *error = code;
     return nullptr;
   };
-  auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
+  // Waits for a load under way; a missing FFmpeg (logged once by the loader) fails every song the
+  // way a missing codec does.
+  d->av_ = media::avlib::functions();
+  if (!d->av_) return fail(kErrorCodec);
+  static std::once_flag quiet;
+  const media::avlib::AvFunctions* av = d->av_;
+  std::call_once(quiet, [av] {
+    av->av_log_set_level(AV_LOG_ERROR);
+  });  // warnings of damaged frames are not ours to print
+  auto* buffer = static_cast<std::uint8_t*>(av->av_malloc(kIoBufferSize));
   if (!buffer) return fail(kErrorMemory);
-  d->io_ = avio_alloc_context(buffer, kIoBufferSize, 0, d.get(), &Decoder::ioRead, nullptr, &Decoder::ioSeek);
+  d->io_ =
+      av->avio_alloc_context(buffer, kIoBufferSize, 0, d.get(), &Decoder::ioRead, nullptr, &Decoder::ioSeek);
   if (!d->io_) {
-    av_free(buffer);
+    av->av_free(buffer);
     return fail(kErrorMemory);
   }
   // A pushed stream is read forward only until it exists: demuxers that would look at the end of the file
   // (tags, trailing chunks) must not wait for the whole download.
   d->io_->seekable = source.seekable() ? AVIO_SEEKABLE_NORMAL : 0;
-  d->format_ = avformat_alloc_context();
+  d->format_ = av->avformat_alloc_context();
   if (!d->format_) return fail(kErrorMemory);
   d->format_->pb = d->io_;
   d->format_->flags |= AVFMT_FLAG_CUSTOM_IO;
   // Small probes keep the time to the first sample short on streamed songs.
   d->format_->probesize = 64 * 1024;
   d->format_->max_analyze_duration = AV_TIME_BASE / 2;
-  if (avformat_open_input(&d->format_, nullptr, nullptr, nullptr) < 0) {
+  if (av->avformat_open_input(&d->format_, nullptr, nullptr, nullptr) < 0) {
     d->format_ = nullptr;  // freed by avformat_open_input on failure
     return fail(source.aborted() ? kErrorFileOpen : kErrorFileFormat);
   }
-  if (avformat_find_stream_info(d->format_, nullptr) < 0) return fail(kErrorFileFormat);
-  d->streamIndex_ = av_find_best_stream(d->format_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  if (av->avformat_find_stream_info(d->format_, nullptr) < 0) return fail(kErrorFileFormat);
+  d->streamIndex_ = av->av_find_best_stream(d->format_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (d->streamIndex_ < 0) return fail(kErrorNotAudio);
   AVStream* st = d->format_->streams[d->streamIndex_];
-  const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+  const AVCodec* codec = av->avcodec_find_decoder(st->codecpar->codec_id);
   if (!codec) return fail(kErrorCodec);
-  d->codec_ = avcodec_alloc_context3(codec);
-  if (!d->codec_ || avcodec_parameters_to_context(d->codec_, st->codecpar) < 0) return fail(kErrorMemory);
-  if (avcodec_open2(d->codec_, codec, nullptr) < 0) return fail(kErrorCodec);
-  d->frame_ = av_frame_alloc();
-  d->packet_ = av_packet_alloc();
+  d->codec_ = av->avcodec_alloc_context3(codec);
+  if (!d->codec_ || av->avcodec_parameters_to_context(d->codec_, st->codecpar) < 0) return fail(kErrorMemory);
+  if (av->avcodec_open2(d->codec_, codec, nullptr) < 0) return fail(kErrorCodec);
+  d->frame_ = av->av_frame_alloc();
+  d->packet_ = av->av_packet_alloc();
   if (!d->frame_ || !d->packet_) return fail(kErrorMemory);
   if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
-    d->lengthFrames_ = av_rescale_q(st->duration, st->time_base, kOutputTimeBase);
+    d->lengthFrames_ = av->av_rescale_q(st->duration, st->time_base, kOutputTimeBase);
   } else if (d->format_->duration != AV_NOPTS_VALUE && d->format_->duration > 0) {
-    d->lengthFrames_ = av_rescale_q(d->format_->duration, AV_TIME_BASE_Q, kOutputTimeBase);
+    d->lengthFrames_ = av->av_rescale_q(d->format_->duration, AV_TIME_BASE_Q, kOutputTimeBase);
   }
   // A file that opens but holds no audio (a bare tag, an empty data chunk, frames that all fail to
   // decode) would start, play nothing and end at once, counted as a played song. It fails here, as a
@@ -130,17 +132,17 @@ void Decoder::allowSeeking() {
 
 int Decoder::decodeMore() {
   for (;;) {
-    int ret = avcodec_receive_frame(codec_, frame_);
+    int ret = av_->avcodec_receive_frame(codec_, frame_);
     if (ret == 0) {
       const int inChannels = frame_->ch_layout.nb_channels;
       if (!swr_) {
         AVChannelLayout out;
-        av_channel_layout_default(&out, inChannels >= 2 ? 2 : 1);
-        if (swr_alloc_set_opts2(&swr_, &out, AV_SAMPLE_FMT_FLT, kSampleRate, &frame_->ch_layout,
-                                static_cast<AVSampleFormat>(frame_->format), frame_->sample_rate, 0,
-                                nullptr) < 0 ||
-            swr_init(swr_) < 0) {
-          av_frame_unref(frame_);
+        av_->av_channel_layout_default(&out, inChannels >= 2 ? 2 : 1);
+        if (av_->swr_alloc_set_opts2(&swr_, &out, AV_SAMPLE_FMT_FLT, kSampleRate, &frame_->ch_layout,
+                                     static_cast<AVSampleFormat>(frame_->format), frame_->sample_rate, 0,
+                                     nullptr) < 0 ||
+            av_->swr_init(swr_) < 0) {
+          av_->av_frame_unref(frame_);
           return -1;
         }
         outChannels_ = out.nb_channels;
@@ -149,36 +151,37 @@ int Decoder::decodeMore() {
           AVStream* st = format_->streams[streamIndex_];
           if (ts != AV_NOPTS_VALUE) {
             if (st->start_time != AV_NOPTS_VALUE) ts -= st->start_time;
-            nextFrame_ = av_rescale_q(ts, st->time_base, kOutputTimeBase);
+            nextFrame_ = av_->av_rescale_q(ts, st->time_base, kOutputTimeBase);
           } else {
             nextFrame_ = skipUntil_;
           }
         }
       }
-      const int maxOut = swr_get_out_samples(swr_, frame_->nb_samples);
+      const int maxOut = av_->swr_get_out_samples(swr_, frame_->nb_samples);
       convertAppend(const_cast<const std::uint8_t**>(frame_->extended_data), frame_->nb_samples, maxOut);
-      av_frame_unref(frame_);
+      av_->av_frame_unref(frame_);
       return 1;
     }
     if (ret == AVERROR_EOF) {
       if (!flushed_ && swr_) {
         flushed_ = true;
-        const int maxOut = swr_get_out_samples(swr_, 0);
+        const int maxOut = av_->swr_get_out_samples(swr_, 0);
         if (maxOut > 0 && convertAppend(nullptr, 0, maxOut) > 0) return 1;
       }
       return 0;
     }
     if (ret != AVERROR(EAGAIN)) return -1;
     if (inputEnded_) return 0;
-    ret = av_read_frame(format_, packet_);
+    ret = av_->av_read_frame(format_, packet_);
     if (ret < 0) {
       if (source_->aborted()) return -1;
       inputEnded_ = true;
-      avcodec_send_packet(codec_, nullptr);
+      av_->avcodec_send_packet(codec_, nullptr);
       continue;
     }
-    if (packet_->stream_index == streamIndex_) avcodec_send_packet(codec_, packet_);  // bad packets are skipped
-    av_packet_unref(packet_);
+    if (packet_->stream_index == streamIndex_)
+      av_->avcodec_send_packet(codec_, packet_);  // bad packets are skipped
+    av_->av_packet_unref(packet_);
   }
 }
 
@@ -186,7 +189,7 @@ int Decoder::convertAppend(const std::uint8_t** input, int inFrames, int maxOut)
   if (maxOut <= 0) return 0;
   convertBuffer_.resize(static_cast<size_t>(maxOut) * outChannels_);
   auto* out = reinterpret_cast<std::uint8_t*>(convertBuffer_.data());
-  int got = swr_convert(swr_, &out, maxOut, input, inFrames);
+  int got = av_->swr_convert(swr_, &out, maxOut, input, inFrames);
   if (got <= 0) return 0;
   // Compact what was handed out already, then append as stereo.
   if (pendingOffset_ > 0) {
@@ -240,15 +243,15 @@ int Decoder::read(float* out, int frames) {
 
 bool Decoder::seek(std::int64_t frame) {
   AVStream* st = format_->streams[streamIndex_];
-  std::int64_t ts = av_rescale_q(frame, kOutputTimeBase, st->time_base);
+  std::int64_t ts = av_->av_rescale_q(frame, kOutputTimeBase, st->time_base);
   if (st->start_time != AV_NOPTS_VALUE) ts += st->start_time;
   io_->eof_reached = 0;
   io_->error = 0;
-  int ret = avformat_seek_file(format_, streamIndex_, INT64_MIN, ts, ts, 0);
-  if (ret < 0) ret = av_seek_frame(format_, streamIndex_, ts, AVSEEK_FLAG_BACKWARD);
-  if (ret < 0 && frame == 0) ret = av_seek_frame(format_, streamIndex_, ts, AVSEEK_FLAG_BYTE);
-  avcodec_flush_buffers(codec_);
-  swr_free(&swr_);
+  int ret = av_->avformat_seek_file(format_, streamIndex_, INT64_MIN, ts, ts, 0);
+  if (ret < 0) ret = av_->av_seek_frame(format_, streamIndex_, ts, AVSEEK_FLAG_BACKWARD);
+  if (ret < 0 && frame == 0) ret = av_->av_seek_frame(format_, streamIndex_, ts, AVSEEK_FLAG_BYTE);
+  av_->avcodec_flush_buffers(codec_);
+  av_->swr_free(&swr_);
   pending_.clear();
   pendingOffset_ = 0;
   inputEnded_ = false;

@@ -14,6 +14,10 @@ struct SwrContext;
 struct AVFrame;
 struct AVPacket;
 
+namespace media::avlib {
+struct AvFunctions;
+}
+
 namespace soundlib {
 
 class Decoder {
@@ -37,6 +41,8 @@ private:
   int convertAppend(const std::uint8_t** input, int inFrames, int maxOut);
 
   ByteSource* source_ = nullptr;
+  // The loaded FFmpeg every call below goes through; null only in a decoder that failed to open.
+  const media::avlib::AvFunctions* av_ = nullptr;
   std::uint64_t position_ = 0;  // of the AVIO callbacks
   AVFormatContext* format_ = nullptr;
   AVIOContext* io_ = nullptr;

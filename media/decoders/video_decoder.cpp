@@ -1,14 +1,10 @@
 #include "media/decoders/video_decoder.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libswscale/swscale.h>
-}
-
 #include <cstring>
 #include <thread>
 #include <vector>
 
+#include "media/avlib/av_runtime.h"
 #include "media/decoders/jpeg_orientation.h"
 
 namespace media {
@@ -18,12 +14,16 @@ FfmpegVideoDecoder::FfmpegVideoDecoder(int codecId, std::int32_t pixelFormat) : 
   format_.bitsPerPixel = 32;
 }
 
-FfmpegVideoDecoder::~FfmpegVideoDecoder() { close(); }
+FfmpegVideoDecoder::~FfmpegVideoDecoder() {
+  close();
+}
 
 CFH264Dec::CFH264Dec() : FfmpegVideoDecoder(AV_CODEC_ID_H264, kPixelFormatRgb) {}
 CFMJPEGDec::CFMJPEGDec() : FfmpegVideoDecoder(AV_CODEC_ID_MJPEG, kPixelFormatJpeg32) {}
 
-int FfmpegVideoDecoder::init() { return av_.make(codecId_); }
+int FfmpegVideoDecoder::init() {
+  return av_.make(codecId_);
+}
 
 int FfmpegVideoDecoder::configure(const CodecConfig& config, const DecoderInput& input) {
   if (!av_.context || opened_) return -1;
@@ -48,14 +48,15 @@ int FfmpegVideoDecoder::configure(const CodecConfig& config, const DecoderInput&
   if (codecId_ == AV_CODEC_ID_H264) {
     // Frame threads keep every core busy on one stream; the pictures come out in order, a few
     // inputs late.
-    av_.context->thread_count = static_cast<int>(std::min(8u, std::max(2u, std::thread::hardware_concurrency() + 1)));
+    av_.context->thread_count =
+        static_cast<int>(std::min(8u, std::max(2u, std::thread::hardware_concurrency() + 1)));
     av_.context->thread_type = FF_THREAD_FRAME;
   }
   return open() ? 0 : -2;
 }
 
 bool FfmpegVideoDecoder::open() {
-  if (avcodec_open2(av_.context, av_.context->codec, nullptr) < 0) return false;
+  if (av_.api->avcodec_open2(av_.context, av_.context->codec, nullptr) < 0) return false;
   opened_ = true;
   return true;
 }
@@ -96,15 +97,16 @@ int FfmpegVideoDecoder::decode(const std::uint8_t* input, int length, std::uint8
       pendingParameters_.insert(pendingParameters_.end(), input, input + length);
       return 0;
     }
-    const int rc = av_.send(pendingParameters_.data(), pendingParameters_.size(), input, static_cast<std::size_t>(length));
+    const int rc = av_.send(pendingParameters_.data(), pendingParameters_.size(), input,
+                            static_cast<std::size_t>(length));
     pendingParameters_.clear();
     if (rc == AVERROR_EOF) return 0;
     if (rc < 0 && rc != AVERROR(EAGAIN)) return -1;
   } else if (!draining_) {
     draining_ = true;
-    avcodec_send_packet(av_.context, nullptr);
+    av_.api->avcodec_send_packet(av_.context, nullptr);
   }
-  const int rc = avcodec_receive_frame(av_.context, av_.frame);
+  const int rc = av_.api->avcodec_receive_frame(av_.context, av_.frame);
   if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return 0;
   if (rc < 0) return -1;
   const int w = av_.frame->width, h = av_.frame->height;
@@ -114,43 +116,44 @@ int FfmpegVideoDecoder::decode(const std::uint8_t* input, int length, std::uint8
   if (av_.frame->key_frame) format_.frameType = kFrameI;
   if (keyFrame) *keyFrame = format_.frameType == kFrameI;
   if (w <= 0 || h <= 0 || std::int64_t(w) * h * 4 > kMaxPictureBytes) {
-    av_frame_unref(av_.frame);
+    av_.api->av_frame_unref(av_.frame);
     return -1;
   }
   format_.width = w;
   format_.height = h;
   format_.decodedBytes = w * h * 4;
   if (!convert) {
-    av_frame_unref(av_.frame);
+    av_.api->av_frame_unref(av_.frame);
     return 0;
   }
   if (!output || capacity < w * h * 4) {
-    av_frame_unref(av_.frame);
+    av_.api->av_frame_unref(av_.frame);
     return -1;
   }
   // A size or format change makes a new converter.
   if (!sws_ || swsWidth_ != w || swsHeight_ != h || swsFormat_ != av_.frame->format) {
-    sws_freeContext(sws_);
-    sws_ = sws_getContext(w, h, static_cast<AVPixelFormat>(av_.frame->format), w, h, AV_PIX_FMT_BGR0, SWS_POINT,
-                          nullptr, nullptr, nullptr);
+    av_.api->sws_freeContext(sws_);
+    sws_ = av_.api->sws_getContext(w, h, static_cast<AVPixelFormat>(av_.frame->format), w, h, AV_PIX_FMT_BGR0,
+                                   SWS_POINT, nullptr, nullptr, nullptr);
     swsWidth_ = w, swsHeight_ = h, swsFormat_ = av_.frame->format;
   }
   std::uint8_t* planes[4] = {output, nullptr, nullptr, nullptr};
   int strides[4] = {w * 4, 0, 0, 0};
-  const int rows = sws_ ? sws_scale(sws_, av_.frame->data, av_.frame->linesize, 0, h, planes, strides) : -1;
-  av_frame_unref(av_.frame);
+  const int rows =
+      sws_ ? av_.api->sws_scale(sws_, av_.frame->data, av_.frame->linesize, 0, h, planes, strides) : -1;
+  av_.api->av_frame_unref(av_.frame);
   return rows == h ? w * h * 4 : -1;
 }
 
 void FfmpegVideoDecoder::flush() {
   if (!opened_) return;
-  avcodec_flush_buffers(av_.context);
+  av_.api->avcodec_flush_buffers(av_.context);
   draining_ = false;
   pendingParameters_.clear();
 }
 
 void FfmpegVideoDecoder::close() {
-  sws_freeContext(sws_);
+  if (sws_) av_.api->sws_freeContext(sws_);
   sws_ = nullptr;
   av_.release();
   opened_ = false;

@@ -4,13 +4,7 @@
 #include <cstring>
 #include <memory>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/frame.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/log.h>
-#include <libswscale/swscale.h>
-}
+#include "media/avlib/av_runtime.h"
 
 namespace media {
 namespace {
@@ -22,57 +16,65 @@ constexpr std::size_t kMaxBytes = 64u * 1024 * 1024;
 AVCodecID codecOf(const std::uint8_t* b, std::size_t n) {
   if (n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return AV_CODEC_ID_MJPEG;
   if (n >= 8 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0) return AV_CODEC_ID_PNG;
-  if (n >= 6 && (std::memcmp(b, "GIF87a", 6) == 0 || std::memcmp(b, "GIF89a", 6) == 0)) return AV_CODEC_ID_GIF;
+  if (n >= 6 && (std::memcmp(b, "GIF87a", 6) == 0 || std::memcmp(b, "GIF89a", 6) == 0))
+    return AV_CODEC_ID_GIF;
   if (n >= 2 && b[0] == 'B' && b[1] == 'M') return AV_CODEC_ID_BMP;
   return AV_CODEC_ID_NONE;
 }
 
+// Each object goes back to the FFmpeg that made it (an empty pointer never calls its deleter).
 struct CodecContextDeleter {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+  const avlib::AvFunctions* api = nullptr;
+  void operator()(AVCodecContext* c) const { api->avcodec_free_context(&c); }
 };
 struct FrameDeleter {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
+  const avlib::AvFunctions* api = nullptr;
+  void operator()(AVFrame* f) const { api->av_frame_free(&f); }
 };
 struct PacketDeleter {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
+  const avlib::AvFunctions* api = nullptr;
+  void operator()(AVPacket* p) const { api->av_packet_free(&p); }
 };
 struct SwsDeleter {
-  void operator()(SwsContext* s) const { sws_freeContext(s); }
+  const avlib::AvFunctions* api = nullptr;
+  void operator()(SwsContext* s) const { api->sws_freeContext(s); }
 };
 using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
 
-Frame decodeFrame(const std::uint8_t* bytes, std::size_t size) {
+Frame decodeFrame(const avlib::AvFunctions& av, const std::uint8_t* bytes, std::size_t size) {
   AVCodecID id = codecOf(bytes, size);
   if (id == AV_CODEC_ID_NONE || size > kMaxBytes) return nullptr;
-  av_log_set_level(AV_LOG_QUIET);
-  const AVCodec* codec = avcodec_find_decoder(id);
+  av.av_log_set_level(AV_LOG_QUIET);
+  const AVCodec* codec = av.avcodec_find_decoder(id);
   if (!codec) return nullptr;
-  std::unique_ptr<AVCodecContext, CodecContextDeleter> ctx(avcodec_alloc_context3(codec));
+  std::unique_ptr<AVCodecContext, CodecContextDeleter> ctx(av.avcodec_alloc_context3(codec),
+                                                           CodecContextDeleter{&av});
   if (!ctx) return nullptr;
   ctx->max_pixels = kMaxPixels;
-  if (avcodec_open2(ctx.get(), codec, nullptr) < 0) return nullptr;
+  if (av.avcodec_open2(ctx.get(), codec, nullptr) < 0) return nullptr;
 
-  std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
-  if (!packet || av_new_packet(packet.get(), static_cast<int>(size)) < 0) return nullptr;
+  std::unique_ptr<AVPacket, PacketDeleter> packet(av.av_packet_alloc(), PacketDeleter{&av});
+  if (!packet || av.av_new_packet(packet.get(), static_cast<int>(size)) < 0) return nullptr;
   std::memcpy(packet->data, bytes, size);
-  Frame frame(av_frame_alloc());
-  if (!frame || avcodec_send_packet(ctx.get(), packet.get()) < 0) return nullptr;
-  avcodec_send_packet(ctx.get(), nullptr);
-  if (avcodec_receive_frame(ctx.get(), frame.get()) < 0) return nullptr;
+  Frame frame(av.av_frame_alloc(), FrameDeleter{&av});
+  if (!frame || av.avcodec_send_packet(ctx.get(), packet.get()) < 0) return nullptr;
+  av.avcodec_send_packet(ctx.get(), nullptr);
+  if (av.avcodec_receive_frame(ctx.get(), frame.get()) < 0) return nullptr;
   if (frame->width <= 0 || frame->height <= 0) return nullptr;
   return frame;
 }
 
 // Scales the whole frame to w x h BGRA pixels.
-bool scaleTo(const AVFrame& frame, int w, int h, PlayPicture& out) {
+bool scaleTo(const avlib::AvFunctions& av, const AVFrame& frame, int w, int h, PlayPicture& out) {
   std::unique_ptr<SwsContext, SwsDeleter> sws(
-      sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), w, h,
-                     AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+      av.sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), w, h,
+                        AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr),
+      SwsDeleter{&av});
   if (!sws) return false;
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
   std::uint8_t* dst[4] = {pixels.data(), nullptr, nullptr, nullptr};
   int dstStride[4] = {w * 4, 0, 0, 0};
-  if (sws_scale(sws.get(), frame.data, frame.linesize, 0, frame.height, dst, dstStride) != h) return false;
+  if (av.sws_scale(sws.get(), frame.data, frame.linesize, 0, frame.height, dst, dstStride) != h) return false;
   out.width = w;
   out.height = h;
   out.pixels = std::move(pixels);
@@ -93,7 +95,7 @@ std::uint32_t averageColor(const PlayPicture& p) {
 
 // Cuts the frame's middle to the aspect w:h, so a square or tall picture fills a wide still
 // without being squeezed.
-void cropToAspect(AVFrame& frame, int w, int h) {
+void cropToAspect(const avlib::AvFunctions& av, AVFrame& frame, int w, int h) {
   const std::int64_t fw = frame.width, fh = frame.height;
   if (fw * h > fh * w) {
     const std::int64_t keep = std::max<std::int64_t>(1, fh * w / h);
@@ -105,17 +107,19 @@ void cropToAspect(AVFrame& frame, int w, int h) {
     frame.crop_bottom = static_cast<std::size_t>(fh - keep - (fh - keep) / 2);
   }
   // A format that cannot be cut exactly is cut as near as it allows; a failure keeps it whole.
-  av_frame_apply_cropping(&frame, AV_FRAME_CROP_UNALIGNED);
+  av.av_frame_apply_cropping(&frame, AV_FRAME_CROP_UNALIGNED);
 }
 
 }  // namespace
 
 bool decodeAlbumPicture(const std::uint8_t* bytes, std::size_t size, PlayPicture& image,
                         std::uint32_t& color) {
-  Frame frame = decodeFrame(bytes, size);
+  const avlib::AvFunctions* av = avlib::functions();
+  if (!av) return false;
+  Frame frame = decodeFrame(*av, bytes, size);
   if (!frame) return false;
   PlayPicture scaled;
-  if (!scaleTo(*frame, PlayItem::kSongImageWidth, PlayItem::kSongImageHeight, scaled)) return false;
+  if (!scaleTo(*av, *frame, PlayItem::kSongImageWidth, PlayItem::kSongImageHeight, scaled)) return false;
   color = averageColor(scaled);
   image = std::move(scaled);
   return true;
@@ -123,12 +127,14 @@ bool decodeAlbumPicture(const std::uint8_t* bytes, std::size_t size, PlayPicture
 
 bool decodeVideoPicture(const std::uint8_t* bytes, std::size_t size, PlayPicture& still, PlayPicture& thumb,
                         std::uint32_t& color) {
-  Frame frame = decodeFrame(bytes, size);
+  const avlib::AvFunctions* av = avlib::functions();
+  if (!av) return false;
+  Frame frame = decodeFrame(*av, bytes, size);
   if (!frame) return false;
-  cropToAspect(*frame, PlayItem::kVideoImageWidth, PlayItem::kVideoImageHeight);
+  cropToAspect(*av, *frame, PlayItem::kVideoImageWidth, PlayItem::kVideoImageHeight);
   PlayPicture big, small;
-  if (!scaleTo(*frame, PlayItem::kVideoImageWidth, PlayItem::kVideoImageHeight, big) ||
-      !scaleTo(*frame, PlayItem::kVideoThumbWidth, PlayItem::kVideoThumbHeight, small))
+  if (!scaleTo(*av, *frame, PlayItem::kVideoImageWidth, PlayItem::kVideoImageHeight, big) ||
+      !scaleTo(*av, *frame, PlayItem::kVideoThumbWidth, PlayItem::kVideoThumbHeight, small))
     return false;
   color = averageColor(big);
   still = std::move(big);
