@@ -44,6 +44,7 @@
 #include "audio/engine/main_window_link.h"
 #include "audio/playqueue/play_queue_notices.h"
 #include "audio/soundlib/sound_library.h"
+#include "media/avlib/av_preload.h"
 #include "platform/codepage.h"
 #include "platform/helper_programs.h"
 #include "platform/process.h"
@@ -218,6 +219,7 @@ void CZemyoMusicDlg::finishInit() {
   checkSoundLibrary();
   refreshVolume();
   if (!startup_.cmd.openFile.empty()) openFile(startup_.cmd.openFile);
+  media::avlib::preload();  // FFmpeg loads beside the shown window, ready before a first play
   initialised_ = true;
   vexil::log("CZemyoMusicDlg OnInitDialog ended");
   emit initialised();
