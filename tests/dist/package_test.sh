@@ -19,7 +19,8 @@ deb=$(ls "$scratch"/out/zemyo-music_*.deb 2>/dev/null | head -n1)
 # The control data a package manager reads.
 dpkg-deb --field "$deb" Package | grep -qx zemyo-music || fail "package name"
 depends=$(dpkg-deb --field "$deb" Depends)
-for lib in libqt6widgets6 libssl3 libsqlite3-0 xdg-utils; do
+# FFmpeg is opened by name at run time: only the explicit list names its packages.
+for lib in libqt6widgets6 libssl3 libsqlite3-0 xdg-utils libavcodec libavformat libswresample libswscale; do
   grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 
