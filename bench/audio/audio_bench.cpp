@@ -134,7 +134,7 @@ void BM_ClickToFirstSample(benchmark::State& state) {
   soundlib::SoundLibrary lib(soundlib::OutputConfig::of(soundlib::OutputKind::Null));
   LocalPlayer player(lib);
   player.InitDevice(0);
-  double clickMs = 0, floorMs = 0;
+  double clickMs = 0, floorMs = 0, firstClickMs = 0;
   int n = 0;
   for (auto _ : state) {
     PlayItem item;
@@ -145,7 +145,9 @@ void BM_ClickToFirstSample(benchmark::State& state) {
     player.Start();
     // The first sample is handed to the output when the position first moves.
     while (lib.channelGetPosition(player.stream()) <= 0) std::this_thread::sleep_for(100us);
-    clickMs += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    clickMs += ms;
+    if (n == 0) firstClickMs = ms;
     player.Stop();
     floorMs += firstByteMs(server.port()) + firstFrameMs(dir.file("song.mp3"));
     ++n;
@@ -155,6 +157,9 @@ void BM_ClickToFirstSample(benchmark::State& state) {
   state.counters["floor_ms"] = floorMs / n;
   std::printf("click to first sample %.1f ms (floor: first byte + first frame %.1f ms)\n", clickMs / n,
               floorMs / n);
+  // FFmpeg is opened by the first stream of a process (the player's window preloads it once shown).
+  std::printf("  the first click of the process %.1f ms, the later ones %.1f ms\n", firstClickMs,
+              n > 1 ? (clickMs - firstClickMs) / (n - 1) : 0.0);
 }
 BENCHMARK(BM_ClickToFirstSample)->Iterations(5)->Unit(benchmark::kMillisecond);
 
