@@ -12,7 +12,6 @@
 
 #include "app/player/catalogue_module_entry.h"
 #include "platform/helper_programs.h"
-#include "ui/skin/palette.h"
 #include "vexil/log.h"
 
 namespace player {
@@ -22,6 +21,8 @@ namespace {
 // The service pages' own background (the catalogue area's too): nothing flashes when the area
 // takes the surface's place.
 constexpr QRgb kPageBackground = 0xfaf9fd;
+// The error page's text colour on that background (readable, unlike the dark skin's dim text).
+constexpr QRgb kPageText = 0x6b6680;
 constexpr const char* kCannotLoadText =
     "음악 서비스 화면을 불러올 수 없습니다.\n프로그램을 다시 설치한 뒤 이용해 주시기 바랍니다.";
 
@@ -141,7 +142,7 @@ class CatalogueSlot : public QWidget {
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, ui::skin::palette().textDim);
+    pal.setColor(QPalette::WindowText, QColor(kPageText));
     label->setPalette(pal);
     layout()->addWidget(label);
     label->show();
