@@ -23,16 +23,30 @@ std::string resolved(const std::string& path) {
   return path;
 }
 
+bool isReadableFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) == 0;
+}
+
+template <typename Usable>
+std::string findSibling(const std::string& programDir, const std::string& name, Usable usable) {
+  const std::string beside = programDir + name;
+  if (usable(beside)) return beside;
+  for (const char* folder : {kHelperFolderFromBin, kBinFolderFromHelpers}) {
+    const std::string candidate = programDir + folder + name;
+    if (usable(candidate)) return resolved(candidate);
+  }
+  return beside;
+}
+
 }  // namespace
 
 std::string siblingProgram(const std::string& programDir, const std::string& name) {
-  const std::string beside = programDir + name;
-  if (isExecutableFile(beside)) return beside;
-  for (const char* folder : {kHelperFolderFromBin, kBinFolderFromHelpers}) {
-    const std::string candidate = programDir + folder + name;
-    if (isExecutableFile(candidate)) return resolved(candidate);
-  }
-  return beside;
+  return findSibling(programDir, name, isExecutableFile);
+}
+
+std::string siblingFile(const std::string& programDir, const std::string& name) {
+  return findSibling(programDir, name, isReadableFile);
 }
 
 std::string folderOf(const std::string& path) {

@@ -17,6 +17,9 @@ inline constexpr const char* kBinFolderFromHelpers = "../../bin/";
 // binary folder), else the binary folder's (seen from the helper folder). When none exists the
 // side-by-side path is returned, so that the caller's failure names the usual place.
 std::string siblingProgram(const std::string& programDir, const std::string& name);
+// The same for a file the program loads (a module), which need not be executable: packagers
+// install loadable modules without the executable bits.
+std::string siblingFile(const std::string& programDir, const std::string& name);
 // The folder `siblingProgram` found the program in (with trailing '/').
 std::string folderOf(const std::string& path);
 

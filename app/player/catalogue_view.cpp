@@ -3,7 +3,9 @@
 #include <QPointer>
 
 #include "ui/web/catalogue_area.h"
+#include "ui/web/web_popup.h"
 #include "ui/web/web_view_owner.h"
+#include "ui/web/zemyo_music_web_view.h"
 #include "vexil/log.h"
 
 namespace player {
@@ -28,8 +30,24 @@ void attachCatalogueView(PlayerSlots& seams) {
     else
       vexil::log("callJavaScript %s: no web view", code.c_str());
   };
-  seams.goHome = [area] {
-    if (*area) (*area)->goHome();
+  seams.goHome = [area](bool showWait) {
+    if (!*area) return;
+    if (showWait) {
+      // The member asked: the page is wanted now, and the busy cursor shows until it is there.
+      auto* view = (*area)->ensureView();
+      view->owner().setWebWaitCursor(true);
+      view->setWaiting(true);
+    }
+    (*area)->goHome();
+  };
+  seams.showNetErrorPage = [area] {
+    if (*area) (*area)->ensureView()->showNetErrorPage();
+  };
+  seams.closeWebPopup = [] {
+    ui::web::CWebPopup* popup = ui::web::ZemyoMusicWebView::popup();
+    if (!popup || !popup->isVisible()) return false;
+    popup->close();
+    return true;
   };
 }
 

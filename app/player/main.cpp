@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/player/catalogue_loader.h"
 #include "app/player/player_slots.h"
-#include "app/player/startup_update.h"
-#include "app/player/catalogue_view.h"
-#include "app/player/video_windows.h"
 #include "app/player/qt_message_loop.h"
+#include "app/player/startup_update.h"
 #include "app/player/unix_signals.h"
+#include "app/player/video_windows.h"
 #include "app/player/zemyo_music_dlg.h"
 #include "settings/global.h"
 #include "app/startup/player_startup.h"
@@ -19,7 +19,7 @@
 #include "app/update/update_signature.h"
 #include "platform/paths.h"
 #include "platform/process.h"
-#include "ui/web/web_engine_setup.h"
+#include "ui/web/web_engine_switches.h"
 #include "vexil/log.h"
 
 #include "platform/version_stamp.inc"
@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
   auto instance = checkSingleInstance(parseCommandLine(commandLine));
   if (instance.decision == InstanceDecision::Forwarded) return 0;
 
-  // The browser engine's process switches go in before the application exists.
+  // The browser engine's process switches go in before the application exists (the engine itself
+  // is loaded with the catalogue module once the window is on the screen).
   ui::web::prepareWebEngine();
   // The desktop's scale factor is followed exactly (1.25, 1.5 ...), not rounded to whole steps.
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
     if (running) running->quit();
   });
   player::PlayerSlots seams;
-  player::attachCatalogueView(seams);
+  player::attachCatalogueModule(seams, player::catalogueModulePath(paths.programDir));
   player::attachVideoWindows(seams, loop, [&running] { return running; });
   {
     player::fillPlayerSlots(seams, startup.state());

@@ -7,7 +7,8 @@
 //   - makeWebView / makeLyricsView / makeVideoView: a widget for the catalogue web view area,
 //     the lyrics area of the list and the video area; each gets the window as parent. Unset,
 //     the window shows a placeholder with a plain text in that area;
-//   - callScript / goHome: the web view's page commands and home page;
+//   - callScript / goHome / showNetErrorPage / closeWebPopup: the web view's page commands, home
+//     page, error page and pop-up;
 //   - addVideos: the music videos a page asked for ("39" play, "202" add), by their ids;
 //   - openDialog: the dialogs of other parts by the command number that opens them;
 //   - announce: the now-playing card and the desktop's notification.
@@ -51,9 +52,15 @@ struct PlayerSlots {
   std::function<QWidget*(QWidget* parent)> makeWebView;
   std::function<QWidget*(QWidget* parent)> makeLyricsView;
   std::function<QWidget*(QWidget* parent)> makeVideoView;
-  // The web view's page commands (the page script's fnGoMenu(code, data)) and its home page.
+  // The web view's page commands (the page script's fnGoMenu(code, data)) and its home page
+  // (`showWait`: the member asked for it, the busy cursor shows until it is there). Calls made
+  // before the view exists wait for it, in order.
   std::function<void(const std::string& code, const std::string& data)> callScript;
-  std::function<void()> goHome;
+  std::function<void(bool showWait)> goHome;
+  // The player's own error page in the web view (the core's message when the service fails).
+  std::function<void()> showNetErrorPage;
+  // Closes the web view's pop-up when one is open; false when none was.
+  std::function<bool()> closeWebPopup;
   // The videos named by a page's "39" (play the first) or "202" (only add): ids as the page
   // sent them. Unset, the member is told that videos do not play in this build.
   std::function<void(const std::string& ids, bool play)> addVideos;

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QStackedWidget>
+#include <utility>
 
 #include "app/core/engine_host.h"
 #include "app/core/zemyo_music_core.h"
@@ -15,10 +16,6 @@
 #include "ui/download/download_dlg.h"
 #include "ui/playlist/play_list_model.h"
 #include "ui/playlist/play_list_panel.h"
-#include "ui/web/catalogue_area.h"
-#include "ui/web/page_trust.h"
-#include "ui/web/web_popup.h"
-#include "ui/web/zemyo_music_web_view.h"
 #include "vexil/log.h"
 
 namespace {
@@ -26,12 +23,6 @@ namespace {
 constexpr const char* kNoVideosText = "이 버전에서는 뮤직비디오를 재생할 수 없습니다.";
 
 }  // namespace
-
-ui::web::ZemyoMusicWebView* CZemyoMusicDlg::webView() const {
-  // Whoever needs the page before the window's first paint starts the browser now.
-  if (auto* area = qobject_cast<ui::web::CatalogueArea*>(webArea_)) return area->ensureView();
-  return qobject_cast<ui::web::ZemyoMusicWebView*>(webArea_);
-}
 
 // The view exists only between the engine's start and its stop (see releaseWebView), so the core
 // is there whenever a page calls.
@@ -84,15 +75,12 @@ void CZemyoMusicDlg::signInWanted() {
   if (host_ && host_->running() && !signedIn()) host_->core().openLoginDialog();
 }
 
-void CZemyoMusicDlg::pageLoaded() {
-  auto* view = webView();
-  if (!view) return;
-  vexil::log("CZemyoMusicDlg::OnDocumentComplete %s",
-             view->url().toString(QUrl::RemoveQuery).toStdString().c_str());
+void CZemyoMusicDlg::pageLoaded(const std::string& address, bool servicePage) {
+  vexil::log("CZemyoMusicDlg::OnDocumentComplete %s", address.c_str());
   // The welcome of the first start after installation goes to the first page of the service
   // (not to the player's own error page, which has nobody to greet).
   auto& db = CppSQLite3DB::instance();
-  if (db.firstLaunch_ && ui::web::isServicePage(view->url())) {
+  if (db.firstLaunch_ && servicePage) {
     db.firstLaunch_ = 0;
     callScript("217", "");
   }
@@ -126,22 +114,12 @@ void CZemyoMusicDlg::wheelVolume(int delta) {
   if (host_ && host_->running()) host_->volume().wheel(delta);
 }
 
-bool CZemyoMusicDlg::closeWebPopup() {
-  ui::web::CWebPopup* popup = ui::web::ZemyoMusicWebView::popup();
-  if (!popup || !popup->isVisible()) return false;
-  popup->close();
-  return true;
-}
+bool CZemyoMusicDlg::closeWebPopup() { return slots_.closeWebPopup && slots_.closeWebPopup(); }
 
 void CZemyoMusicDlg::releaseWebView() {
-  // The area goes whether or not it has made its view yet: none is made after this.
-  auto* area = qobject_cast<ui::web::CatalogueArea*>(webArea_);
-  auto* view = area ? area->view() : qobject_cast<ui::web::ZemyoMusicWebView*>(webArea_);
-  if (!area && !view) return;
+  // The catalogue goes whether or not it has made its view yet: none is made after this.
+  if (!webArea_ || !webAreaFromSlots_) return;
   setWebWaitCursor(false);
-  webArea_ = nullptr;
-  if (area)
-    delete area;
-  else
-    delete view;
+  delete std::exchange(webArea_, nullptr);
+  webAreaFromSlots_ = false;
 }

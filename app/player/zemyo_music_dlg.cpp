@@ -63,7 +63,6 @@
 #include "ui/skin/glyphs.h"
 #include "ui/skin/palette.h"
 #include "ui/skin/shared_fonts.h"
-#include "ui/web/zemyo_music_web_view.h"
 #include "ui/widgets/skin_button.h"
 #include "ui/widgets/skin_edit.h"
 #include "ui/widgets/skin_slider.h"
@@ -207,7 +206,7 @@ void CZemyoMusicDlg::OnInitDialog() {
     emit memberSessionStarted();
   });
   // The catalogue loads while the rest of the start-up goes on.
-  if (slots_.goHome) slots_.goHome();
+  if (slots_.goHome) slots_.goHome(false);
   // The rest waits for the first paint: the member sees the window with the list at once.
   QTimer::singleShot(0, this, &CZemyoMusicDlg::finishInit);
 }
@@ -240,6 +239,7 @@ void CZemyoMusicDlg::buildLayout() {
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(0);
   webArea_ = slots_.makeWebView ? slots_.makeWebView(body_) : nullptr;
+  webAreaFromSlots_ = webArea_ != nullptr;
   if (!webArea_) webArea_ = placeholder(body_, QStringLiteral("음악 서비스 화면이 이 자리에 표시됩니다."));
   webArea_->setAccessibleName(QStringLiteral("음악 서비스 화면"));
   h->addWidget(webArea_, 1);
@@ -590,7 +590,7 @@ platform::LRESULT CZemyoMusicDlg::handleMessage(std::uint32_t msg, platform::WPA
       listModel_->queue().loadFromStore();
       return 0;
     case UM_NET_ERROR_PAGE:
-      if (auto* view = webView()) view->showNetErrorPage();
+      if (slots_.showNetErrorPage) slots_.showNetErrorPage();
       return 0;
     case core::UM_PLAY_ITEM:
       // Songs play here; videos belong to the video player, which is not part of this window yet.
@@ -716,11 +716,8 @@ void CZemyoMusicDlg::OnCommand(int number) {
       else showMainMenu();
       return;
     case kHome:
-      if (auto* view = webView()) {
-        setWebWaitCursor(true);
-        view->setWaiting(true);
-      }
-      if (slots_.goHome) slots_.goHome();
+      // The busy cursor until the home page is there.
+      if (slots_.goHome) slots_.goHome(true);
       return;
     case kDeskBand:
       // The mini panel takes over; the window hides only when the panel could be shown.

@@ -46,10 +46,6 @@ namespace ui::menus {
 class AlbumPanel;
 }
 
-namespace ui::web {
-class ZemyoMusicWebView;
-}
-
 namespace player {
 class MprisService;
 class PlayerColumn;
@@ -141,8 +137,6 @@ public:
   player::PlayerColumn* column() const { return column_; }
   core::EngineHost* host() const { return host_.get(); }
   QSystemTrayIcon* tray() const { return tray_; }
-  // The catalogue view when the slots gave one (null with the placeholder).
-  ui::web::ZemyoMusicWebView* webView() const;
   // The tray menu as it would open now (entries, checks, greyed rows).
   QMenu* buildTrayMenu();
 
@@ -179,7 +173,7 @@ public:
   void runDownloadWindow(const std::string& request) override;
   void showWebNotice(const std::string& text) override;
   void signInWanted() override;
-  void pageLoaded() override;
+  void pageLoaded(const std::string& address, bool servicePage) override;
   void pageLoadFailed(int error) override;
   void setWebWaitCursor(bool on) override;
   void keyInPage(int qtKey, bool down) override;
@@ -269,6 +263,7 @@ private:
   player::TitleBar* title_ = nullptr;
   QWidget* body_ = nullptr;
   QWidget* webArea_ = nullptr;
+  bool webAreaFromSlots_ = false;  // webArea_ is the slots' catalogue (else the plain placeholder)
   QWidget* videoArea_ = nullptr;
   bool videoShown_ = false;  // the video area is wanted in the catalogue's place
   QWidget* side_ = nullptr;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "support/private_session.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -41,13 +42,7 @@ std::vector<std::string> fields(const std::string& text) {
 class MonitorStart : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::create_directories(dir.file("run"));
-    std::filesystem::permissions(dir.file("run"), std::filesystem::perms::owner_all);
-    setenv("HOME", dir.path().c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", dir.file("run").c_str(), 1);
-    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-      unsetenv(v);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    testsupport::enterPrivateSession(dir);
   }
   void TearDown() override {
     // Whatever this test started and is still there (a monitor showing its dialog) ends here.

@@ -11,6 +11,7 @@
 
 #include "platform/process.h"
 #include "platform/shared_memory.h"
+#include "support/private_session.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -20,12 +21,7 @@ const std::string kPlayer = ZEMYO_BUILD_DIR "/app/player/zemyomusic";
 class PlayerInstance : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::filesystem::create_directories(dir.file("run"));
-    std::filesystem::permissions(dir.file("run"), std::filesystem::perms::owner_all);
-    setenv("HOME", dir.path().c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", dir.file("run").c_str(), 1);
-    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) unsetenv(v);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    testsupport::enterPrivateSession(dir);
   }
   std::string log() { return dir.read(".local/state/zemyo music/zemyomusic.log"); }
   bool waitForLog(const std::string& text, int ms) {

@@ -20,7 +20,8 @@ deb=$(ls "$scratch"/out/zemyo-music_*.deb 2>/dev/null | head -n1)
 dpkg-deb --field "$deb" Package | grep -qx zemyo-music || fail "package name"
 depends=$(dpkg-deb --field "$deb" Depends)
 # FFmpeg is opened by name at run time: only the explicit list names its packages.
-for lib in libqt6widgets6 libssl3 libsqlite3-0 xdg-utils libavcodec libavformat libswresample libswscale; do
+for lib in libqt6widgets6 libqt6webenginecore6 libssl3 libsqlite3-0 xdg-utils libavcodec libavformat libswresample \
+  libswscale; do
   grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 
@@ -32,8 +33,14 @@ for helper in zemyomusicmonitor zemyomusicupgrade zemyomusicdeskband; do
   expect_exec /usr/lib/zemyo-music/$helper
   [ ! -e "$root/usr/bin/$helper" ] || fail "$helper must not be on PATH"
 done
+# The catalogue module beside the helpers; the player itself does not link the browser engine (it
+# loads the module once its window is shown).
+[ -f "$root/usr/lib/zemyo-music/zemyo-catalogue.so" ] || fail "missing module /usr/lib/zemyo-music/zemyo-catalogue.so"
+! readelf -d "$root/usr/bin/zemyomusic" | grep -q 'NEEDED.*WebEngine' || fail "the player links Qt WebEngine"
+readelf -d "$root/usr/lib/zemyo-music/zemyo-catalogue.so" | grep -q 'NEEDED.*libQt6WebEngineWidgets' ||
+  fail "the module does not link Qt WebEngine"
 # Nothing of the build (tests, the reference service, libraries, headers) is packaged.
-unexpected=$(cd "$root" && find . -type f | grep -Ev '^\./usr/(bin/zemyomusic|lib/zemyo-music/zemyomusic[a-z]+|share/(applications/zemyomusic\.desktop|metainfo/kr\.zemyo\.zemyomusic\.metainfo\.xml|icons/hicolor/[^/]+/apps/zemyomusic\.(png|svg)|doc/zemyo-music/copyright))$' || true)
+unexpected=$(cd "$root" && find . -type f | grep -Ev '^\./usr/(bin/zemyomusic|lib/zemyo-music/(zemyomusic[a-z]+|zemyo-catalogue\.so)|share/(applications/zemyomusic\.desktop|metainfo/kr\.zemyo\.zemyomusic\.metainfo\.xml|icons/hicolor/[^/]+/apps/zemyomusic\.(png|svg)|doc/zemyo-music/copyright))$' || true)
 [ -z "$unexpected" ] || fail "unexpected files: $unexpected"
 
 desktop-file-validate "$root/usr/share/applications/zemyomusic.desktop" || fail "desktop entry"

@@ -67,6 +67,18 @@ TEST(HelperPrograms, FindsProgramsInEachInstallLayout) {
   }
 }
 
+// A loaded module is found by the same rule, executable bits or not (packagers install modules
+// without them).
+TEST(HelperPrograms, FindsAModuleWithoutExecutableBits) {
+  testsupport::TempDir dir;
+  const std::string root = std::filesystem::canonical(dir.path()).string() + "/";
+  makeFile(root + "usr/bin/zemyomusic", true);
+  makeFile(root + "usr/lib/zemyo-music/zemyo-catalogue.so", false);
+  EXPECT_EQ(platform::siblingFile(root + "usr/bin/", "zemyo-catalogue.so"),
+            root + "usr/lib/zemyo-music/zemyo-catalogue.so");
+  EXPECT_EQ(platform::siblingFile(root + "usr/bin/", "missing.so"), root + "usr/bin/missing.so");
+}
+
 TEST(HelperPrograms, FolderOfKeepsTheTrailingSlash) {
   EXPECT_EQ(platform::folderOf("/usr/lib/zemyo-music/zemyomusicupgrade"), "/usr/lib/zemyo-music/");
   EXPECT_EQ(platform::folderOf("zemyomusic"), "./");

@@ -37,9 +37,10 @@ public:
   // page's call has returned (the posted message of the classic player).
   virtual void signInWanted() = 0;
 
-  // A page of the main view finished loading (the view has ended its wait cursor). The window
-  // calls the page's "217" here when the store's first-launch flag is set.
-  virtual void pageLoaded() = 0;
+  // A page of the main view finished loading (the view has ended its wait cursor): its address
+  // without the query, and whether it is a page of the service's web host. The window calls the
+  // page's "217" here when the store's first-launch flag is set.
+  virtual void pageLoaded(const std::string& address, bool servicePage) = 0;
   // The main view could not load a page; it shows the player's own "neterror.html" itself.
   virtual void pageLoadFailed(int error) = 0;
   // The wait cursor of a navigation the window started (`ZemyoMusicWebView::setWaiting`).

@@ -48,7 +48,7 @@ ZemyoMusicWebView::ZemyoMusicWebView(WebViewOwner& owner, QWidget* parent)
     if (info.isErrorPage()) return;
     if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
       endWait();
-      owner_.pageLoaded();
+      owner_.pageLoaded(info.url().toString(QUrl::RemoveQuery).toStdString(), isServicePage(info.url()));
     } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
       vexil::log("OnNavigateError dwError=%d", info.errorCode());
       endWait();

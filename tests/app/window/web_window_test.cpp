@@ -33,6 +33,7 @@
 #include "ui/playlist/play_list_model.h"
 #include "ui/playlist/play_list_panel.h"
 #include "ui/playlist/play_list_view.h"
+#include "ui/web/catalogue_area.h"
 #include "ui/web/page_trust.h"
 #include "ui/web/web_engine_setup.h"
 #include "ui/web/web_popup.h"
@@ -60,13 +61,15 @@ class WebWindowTest : public windowtest::WindowFixture {
     player::attachCatalogueView(seams);
     if (videoSlot) seams.addVideos = videoSlot;
     openWith(seams);
-    ASSERT_NE(window->webView(), nullptr);
+    ASSERT_NE(area(), nullptr);
     if (waitForPage) {
       ASSERT_TRUE(waitFor([&] { return logHas("CZemyoMusicDlg::OnDocumentComplete"); }));
     }
   }
 
-  ui::web::ZemyoMusicWebView& view() { return *window->webView(); }
+  ui::web::CatalogueArea* area() { return window->findChild<ui::web::CatalogueArea*>(); }
+  // The page, started now if the window's first paint has not started it yet.
+  ui::web::ZemyoMusicWebView& view() { return *area()->ensureView(); }
 
   QVariant js(const QString& script) {
     QVariant result;

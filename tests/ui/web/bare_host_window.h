@@ -85,7 +85,7 @@ public:
   void runDownloadWindow(const std::string& request) override { add("download:" + request); }
   void showWebNotice(const std::string& text) override { add("notice:" + text); }
   void signInWanted() override { add("signInWanted"); }
-  void pageLoaded() override { add("pageLoaded"); }
+  void pageLoaded(const std::string&, bool) override { add("pageLoaded"); }
   void pageLoadFailed(int error) override { add("pageLoadFailed:" + std::to_string(error)); }
   void setWebWaitCursor(bool on) override { add(on ? "wait:on" : "wait:off"); }
   void keyInPage(int key, bool down) override { add("key:" + std::to_string(key) + (down ? ":down" : ":up")); }
