@@ -361,7 +361,15 @@ int main(int argc, char** argv) {
     stop(pid);
     return 1;
   }
+  // The start's tail (the catalogue module, the browser's first page, the font caches) is not
+  // playback: the measure begins once a second of the player costs what playing does (well under
+  // 20 ms), or after 15 s at the latest.
   std::this_thread::sleep_for(std::chrono::seconds(3));
+  for (int i = 0; i < 12; ++i) {
+    const ProcessCost before = costOf(pid);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (costOf(pid).cpuSeconds - before.cpuSeconds < 0.02) break;
+  }
   // A figure for a player that plays nothing would be worthless: the sound server must have
   // the player's stream.
   std::string inputs;
