@@ -44,14 +44,18 @@ void OutputDevice::attach(const std::shared_ptr<Channel>& channel) {
 
 void OutputDevice::detach(const Channel* channel, bool wasHeard) {
   bool heard = wasHeard, othersPlay = false;
+  std::shared_ptr<Channel> gone;
   {
     std::lock_guard lock(mutex_);
     auto it = std::find_if(channels_.begin(), channels_.end(), [&](const auto& c) { return c.get() == channel; });
     if (it == channels_.end()) return;
-    (*it)->setWake(nullptr);
+    gone = std::move(*it);
     channels_.erase(it);
     othersPlay = anyPlaying();
   }
+  // Not under mutex_: a decoder wakes the mixer holding the channel's wake lock and then takes
+  // mutex_, so the two locks are only ever taken in that order.
+  gone->setWake(nullptr);
   if (heard && !othersPlay) {
     output_->flush();
     std::lock_guard lock(mutex_);
@@ -75,6 +79,8 @@ void OutputDevice::setStarted(bool started) {
     std::lock_guard lock(mutex_);
     held_ = true;
     output_->hold(true);
+  } else {
+    std::lock_guard lock(mutex_);  // a mixer between its check and its wait still sees the start
   }
   cv_.notify_all();
 }

@@ -4,7 +4,8 @@
 //
 // Threads: the mixer thread runs run(); the library's callers attach, detach, pause and flush from
 // theirs. mutex_ guards channels_, volumeChannel_, held_, quit_ and failed_; the output is called
-// without it (its own lock orders its calls).
+// without it (its own lock orders its calls). A channel's wake lock is taken before mutex_ (a decoder
+// wakes the mixer holding it), never while mutex_ is held.
 #include <atomic>
 #include <condition_variable>
 #include <functional>

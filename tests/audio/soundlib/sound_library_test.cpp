@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -286,6 +288,36 @@ TEST_F(SoundLibraryTest, WavOutputHoldsWhatWasPlayedAtTheStreamVolume) {
   auto written = testsupport::readFloatWav(out.file("out.wav"));
   ASSERT_EQ(written.size(), expected.size());
   for (size_t i = 0; i < written.size(); i += 997) ASSERT_FLOAT_EQ(written[i], expected[i] * 0.5f) << i;
+}
+
+// A song skipped the moment it starts: the stream is freed while its decoder hands the mixer its first
+// block. Freeing and that hand-over take the device's and the channel's locks; in the wrong order the
+// two threads wait on each other for ever (the player froze on a quick skip).
+TEST_F(SoundLibraryTest, AStreamFreedAsItsFirstBlockArrivesDoesNotHang) {
+  SoundLibrary lib(OutputConfig::of(OutputKind::Null));
+  ASSERT_TRUE(lib.init(-1, 44100, 0, 0));
+  std::atomic<int> done{0};
+  std::thread skipper([&] {
+    for (int i = 0; i < 400; ++i) {
+      Handle h = lib.streamCreateFile(file("tone1s.wav"), 0, 0, 0);
+      if (!h) break;
+      lib.channelPlay(h, false);
+      // Free at slightly different moments around the decoder's first block.
+      for (volatile int spin = 0; spin < (i % 20) * 500; ++spin) {
+      }
+      lib.streamFree(h);
+      ++done;
+    }
+  });
+  const auto limit = std::chrono::steady_clock::now() + 60s;
+  while (done < 400 && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(20ms);
+  if (done < 400) {
+    // Deadlocked threads cannot be joined: say so and end the process rather than wait for the runner.
+    ADD_FAILURE() << "freeing a starting stream hung after " << done << " skips";
+    std::fprintf(stderr, "deadlock: freeing a starting stream hung\n");
+    std::_Exit(1);
+  }
+  skipper.join();
 }
 
 }  // namespace
