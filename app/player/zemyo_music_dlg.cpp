@@ -1182,6 +1182,8 @@ void CZemyoMusicDlg::onPosition(int position, int length) {
     column_->setTimes(std::min(position + 1, length), length);
     column_->progress()->setValue(length > 0 ? shownPosition_ * 100.0 / length : 0.0);
   }
+  // The playing row's bars ride on the reports: their paint joins the progress's in one pass.
+  if (listPanel_) listPanel_->view()->stepBars();
   if (mpris_) mpris_->setPosition(qint64(shownPosition_ * 1'000'000));
   emit positionReported(position, length);
   if (sliderDragging_) return;

@@ -6,7 +6,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QRandomGenerator>
-#include <QTimerEvent>
+#include <QPaintEvent>
 #include <QToolTip>
 
 #include "store/play_item.h"
@@ -35,18 +35,12 @@ void PlayListDelegate::paint(QPainter* g, const QStyleOptionViewItem& option, co
   const bool playing = index.data(PlayListModel::PlayingRole).toBool();
   const bool adult = index.data(PlayListModel::AdultRole).toBool();
   const bool hot = index.row() == hoverRow;
-  const QColor hover = skin::mix(Qt::white, p.panel, 7);
-  g->fillRect(r, selected ? skin::mix(p.accent, p.panel, 55) : hot || playing ? hover : p.panel);
+  g->fillRect(r, rowColour(selected, hot, playing));
 
   paintCheckBox(*g, QRectF(r.left() + 10, r.top() + 7, 14, 14), selected, hot, true);
   int x = r.left() + 34;
   if (playing) {
-    g->save();
-    g->setPen(Qt::NoPen);
-    g->setBrush(selected ? QColor(Qt::white) : p.accent);
-    for (int i = 0; i < 3; ++i)
-      g->drawRect(QRect(x + 4 * i, r.top() + 8 + bars[size_t(i)], 2, r.height() - 15 - bars[size_t(i)]));
-    g->restore();
+    paintBars(*g, r, selected);
     x += 20;
   }
   if (adult) {
@@ -64,6 +58,24 @@ void PlayListDelegate::paint(QPainter* g, const QStyleOptionViewItem& option, co
   g->setPen(selected ? p.text : p.textDim);
   g->drawText(artist, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
               fm.elidedText(index.data(PlayListModel::ArtistRole).toString(), Qt::ElideRight, artist.width()));
+}
+
+QColor PlayListDelegate::rowColour(bool selected, bool hot, bool playing) const {
+  const auto& p = skin::palette();
+  if (selected) return skin::mix(p.accent, p.panel, 55);
+  return hot || playing ? skin::mix(Qt::white, p.panel, 7) : p.panel;
+}
+
+void PlayListDelegate::paintBars(QPainter& g, const QRect& row, bool selected) const {
+  const QRect strip = barsStrip(row);
+  g.save();
+  g.setPen(Qt::NoPen);
+  g.setBrush(selected ? QColor(Qt::white) : skin::palette().accent);
+  for (int i = 0; i < 3; ++i) {
+    const int drop = bars[size_t(i)];
+    g.drawRect(QRect(strip.left() + 4 * i, strip.top() + drop, 2, strip.height() - drop));
+  }
+  g.restore();
 }
 
 PlayListView::PlayListView(QWidget* parent) : SkinListView(parent) {
@@ -221,35 +233,39 @@ bool PlayListView::viewportEvent(QEvent* e) {
   return SkinListView::viewportEvent(e);
 }
 
-void PlayListView::setAnimating(bool on) {
-  animating_ = on;
-  updateTimer();
-}
+void PlayListView::setAnimating(bool on) { animating_ = on; }
 
-void PlayListView::updateTimer() {
-  // The 300-ms step of the bars only while they are seen moving.
-  const bool run = animating_ && isVisible() && model_ && model_->playing();
-  if (run && !barsTimer_.isActive()) barsTimer_.start(300, this);
-  else if (!run) barsTimer_.stop();
-}
-
-void PlayListView::timerEvent(QTimerEvent* e) {
-  if (e->timerId() != barsTimer_.timerId()) return SkinListView::timerEvent(e);
+QRect PlayListView::playingRowRect() const {
   const int row = model_ ? model_->rowOf(model_->playing()) : -1;
-  if (row < 0) return updateTimer();
+  return row < 0 ? QRect() : visualRect(model_->index(row));
+}
+
+void PlayListView::stepBars() {
+  // A hidden or minimised list, or one whose playing row is scrolled away, is not painted at all.
+  if (!animating_ || !isVisible()) return;
+  const QRect row = playingRowRect();
+  if (!row.isValid() || !viewport()->rect().intersects(row)) return;
+  // Reports come every 150 ms: two of them make the bars' step, give or take the reports' jitter.
+  if (barsChanged_.isValid() && barsChanged_.elapsed() < 280) return;
+  barsChanged_.start();
   auto* rng = QRandomGenerator::global();
   delegate_->bars = {int(rng->bounded(10)), int(rng->bounded(8)), int(rng->bounded(8))};
-  viewport()->update(visualRect(model_->index(row)));
+  viewport()->update(PlayListDelegate::barsStrip(row));
 }
 
-void PlayListView::showEvent(QShowEvent* e) {
-  SkinListView::showEvent(e);
-  updateTimer();
-}
-
-void PlayListView::hideEvent(QHideEvent* e) {
-  SkinListView::hideEvent(e);
-  barsTimer_.stop();
+void PlayListView::paintEvent(QPaintEvent* e) {
+  // A bars step alone paints the strip on the row's colour: the row's texts are not laid out again.
+  const QRect row = playingRowRect();
+  const QRect strip = PlayListDelegate::barsStrip(row);
+  if (row.isValid() && strip.contains(e->region().boundingRect())) {
+    const QModelIndex index = model_->index(model_->rowOf(model_->playing()));
+    const bool selected = selectionModel() && selectionModel()->isSelected(index);
+    QPainter g(viewport());
+    g.fillRect(strip, delegate_->rowColour(selected, index.row() == delegate_->hoverRow, true));
+    delegate_->paintBars(g, row, selected);
+    return;
+  }
+  SkinListView::paintEvent(e);
 }
 
 void PlayListView::dragEnterEvent(QDragEnterEvent* e) {

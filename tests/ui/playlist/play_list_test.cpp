@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QMimeData>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -218,6 +220,53 @@ TEST_F(PlayListTest, AThousandSongsLoadAndScrollToTheEnd) {
   EXPECT_EQ(model->rowCount(), 1000);
   ASSERT_FALSE(notices.shown.empty());
   EXPECT_NE(notices.shown.back().find("1000"), std::string::npos);
+}
+
+// Records the regions the viewport is asked to paint.
+struct PaintLog : QObject {
+  std::vector<QRect> rects;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) rects.push_back(static_cast<QPaintEvent*>(e)->region().boundingRect());
+    return false;
+  }
+};
+
+TEST_F(PlayListTest, ThePlayingBarsStepOnReportsAndRepaintOnlyTheirStrip) {
+  add({"1:a:x", "2:b:x", "3:c:x"});
+  ui::playlist::PlayListView view;
+  view.setPlayListModel(model.get());
+  view.resize(300, 200);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  model->setPlaying(model->itemAt(1), true);
+  view.selectionModel()->select(model->index(1), QItemSelectionModel::Select);
+  PaintLog log;
+  view.viewport()->installEventFilter(&log);
+  QApplication::processEvents();
+  const QRect strip = ui::playlist::PlayListDelegate::barsStrip(view.visualRect(model->index(1)));
+  auto paintsAfterStep = [&] {
+    log.rects.clear();
+    view.stepBars();
+    QApplication::processEvents();
+    return log.rects;
+  };
+  // Not animating (paused): nothing is painted.
+  EXPECT_TRUE(paintsAfterStep().empty());
+  view.setAnimating(true);
+  ASSERT_EQ(paintsAfterStep(), std::vector<QRect>{strip});
+  // The strip painted alone looks exactly as the whole row painted afresh (a selected playing row).
+  const QImage shown = view.screen()->grabWindow(view.winId()).toImage();
+  const QImage whole = view.grab().toImage();
+  const QPoint at = view.viewport()->mapTo(&view, strip.topLeft());
+  EXPECT_EQ(shown.copy(QRect(at, strip.size())), whole.copy(QRect(at, strip.size())));
+  // The next report, 150 ms on, leaves the bars as they are; one 300 ms after the change moves them.
+  EXPECT_TRUE(paintsAfterStep().empty());
+  QTest::qWait(300);
+  EXPECT_EQ(paintsAfterStep().size(), 1u);
+  // A hidden list paints nothing.
+  view.hide();
+  QTest::qWait(300);
+  EXPECT_TRUE(paintsAfterStep().empty());
 }
 
 TEST(AlbumName, ANameInUseGetsTheFirstFreeNumber) {
