@@ -20,11 +20,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -197,6 +199,49 @@ ProcessCost costOf(pid_t pid) {
         c.switches += std::atol(line.substr(line.find(':') + 1).c_str());
   }
   return c;
+}
+
+// Each thread's CPU time (nanoseconds, from the scheduler's own count) and wake-ups, by name:
+// threads of one name (the browser engine's) are added up.
+struct ThreadCost {
+  std::uint64_t cpuNs = 0;
+  long switches = 0;
+};
+
+std::map<std::string, ThreadCost> threadCosts(pid_t pid) {
+  std::map<std::string, ThreadCost> out;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    std::uint64_t ns = 0;
+    std::ifstream(task.path() / "schedstat") >> ns;
+    ThreadCost& c = out[name];
+    c.cpuNs += ns;
+    std::ifstream status(task.path() / "status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        c.switches += std::atol(line.substr(line.find(':') + 1).c_str());
+  }
+  return out;
+}
+
+// The threads that cost the most between two readings, per minute of music.
+void printThreadCosts(const std::map<std::string, ThreadCost>& a, const std::map<std::string, ThreadCost>& b,
+                      int seconds) {
+  std::vector<std::pair<double, std::string>> rows;
+  for (const auto& [name, after] : b) {
+    const auto it = a.find(name);
+    const ThreadCost before = it == a.end() ? ThreadCost{} : it->second;
+    const double cpu = double(after.cpuNs - std::min(after.cpuNs, before.cpuNs)) * 1e-9 * 60.0 / seconds;
+    char line[160];
+    std::snprintf(line, sizeof line, "  %-20s %.3f CPU-s per minute, %.1f wake-ups/s", name.c_str(), cpu,
+                  double(after.switches - before.switches) / seconds);
+    rows.emplace_back(cpu, line);
+  }
+  std::sort(rows.rbegin(), rows.rend());
+  for (size_t i = 0; i < rows.size() && i < 10 && rows[i].first >= 0.001; ++i) std::printf("%s\n", rows[i].second.c_str());
 }
 
 double pssMiB(pid_t pid) {
@@ -380,11 +425,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   const ProcessCost a = costOf(pid);
+  const auto threadsBefore = threadCosts(pid);
   std::this_thread::sleep_for(std::chrono::seconds(playbackSeconds));
   const ProcessCost b = costOf(pid);
+  const auto threadsAfter = threadCosts(pid);
   std::printf("%-34s %.3f CPU-s per minute of music, %.1f wake-ups/s\n", "playback, window shown",
               (b.cpuSeconds - a.cpuSeconds) * 60.0 / playbackSeconds,
               double(b.switches - a.switches) / playbackSeconds);
+  printThreadCosts(threadsBefore, threadsAfter, playbackSeconds);
   stop(pid);
   return 0;
 }
