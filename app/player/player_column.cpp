@@ -102,7 +102,11 @@ PlayerColumn::PlayerColumn(QWidget* parent) : QWidget(parent) {
   for (QLabel* l : {elapsed_, total_}) {
     l->setFont(fonts.font(13, 400));
     l->setPalette(ap);
+    // A fixed size (room for three-digit minutes): the clock's text changes every second while
+    // playing, and a label of fixed size repaints itself without laying the column out again.
+    l->setFixedSize(l->fontMetrics().horizontalAdvance(QStringLiteral("000:00")) + 2, l->sizeHint().height());
   }
+  total_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   times->addWidget(elapsed_);
   times->addStretch();
   times->addWidget(total_);

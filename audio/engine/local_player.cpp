@@ -438,7 +438,7 @@ void LocalPlayer::checkPlayStatus() {
         tracker_.round(item, local_, seconds, ended_, std::chrono::steady_clock::now(), debug_);
     postToMainWindow(audio::UM_PLAY_POSITION, static_cast<platform::WPARAM>(r.position), r.length);
     if (++roundCounter % 3 == 0) SetDevice();
-    if (!item) continue;
+    if (!item || !(r.queueStreamCount || r.queuePlayLog || r.queueFullPlay)) continue;
     const std::string uno = memberNumber_ ? memberNumber_() : std::string();
     if (r.queueStreamCount && reportSink_)
       reportSink_->queueStreamCount(audio::kReportSourceMusic, uno, item->mediaId_, item->albumId_,
