@@ -1,4 +1,5 @@
 // The two outputs without hardware: silence paced by the clock, and a WAV file.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,7 @@ class NullOutput : public Output {
 public:
   bool write(const float*, int count, std::uint64_t) override {
     const auto now = Clock::now();
+    if (dropped_.exchange(false)) frames_ = 0;
     if (frames_ == 0 || now > due()) {  // first write, or after a pause: time starts again
       start_ = now;
       frames_ = 0;
@@ -29,14 +31,16 @@ public:
     return true;
   }
 protected:
-  void dropQueued() override { frames_ = 0; }
+  // Called from other threads than the mixer's: the clock starts again at the mixer's next write.
+  void dropQueued() override { dropped_ = true; }
 
 private:
   Clock::time_point due() const {
     return start_ + std::chrono::microseconds(frames_ * 1'000'000 / kSampleRate);
   }
-  Clock::time_point start_;
+  Clock::time_point start_;  // start_ and frames_: the mixer thread's
   std::int64_t frames_ = 0;
+  std::atomic<bool> dropped_{false};
 };
 
 void putLE(std::uint8_t* p, std::uint32_t v, int bytes) {
