@@ -242,7 +242,7 @@ QRect PlayListView::playingRowRect() const {
 
 void PlayListView::stepBars() {
   // A hidden or minimised list, or one whose playing row is scrolled away, is not painted at all.
-  if (!animating_ || !isVisible()) return;
+  if (!animating_ || !isVisible() || window()->isMinimized()) return;
   const QRect row = playingRowRect();
   if (!row.isValid() || !viewport()->rect().intersects(row)) return;
   // Reports come every 150 ms: two of them make the bars' step, give or take the reports' jitter.
