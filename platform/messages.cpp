@@ -101,10 +101,10 @@ bool MessageLoop::runUntil(const std::function<bool()>& done, std::chrono::milli
 }
 
 void MessageLoop::quit() {
-  {
-    std::lock_guard lock(mutex_);
-    quit_ = true;
-  }
+  // Notified under the lock: the loop's thread may return and destroy the loop as soon as it
+  // sees quit_, which it cannot before this releases the lock.
+  std::lock_guard lock(mutex_);
+  quit_ = true;
   cv_.notify_one();
 }
 
@@ -133,15 +133,13 @@ bool isWindow(WindowHandle hwnd) {
 }
 
 bool postMessage(WindowHandle hwnd, std::uint32_t msg, WPARAM wParam, LPARAM lParam) {
-  MessageLoop* loop = nullptr;
-  {
-    auto& r = registry();
-    std::lock_guard lock(r.mutex);
-    auto it = r.windows.find(hwnd);
-    if (it == r.windows.end()) return false;
-    loop = it->second.loop;
-  }
-  loop->enqueue([=] { deliver(hwnd, msg, wParam, lParam, nullptr); });
+  // Queued under the registry's lock: a loop's owner unregisters its windows before the loop goes,
+  // so the loop cannot be destroyed between the look-up and the wake-up.
+  auto& r = registry();
+  std::lock_guard lock(r.mutex);
+  auto it = r.windows.find(hwnd);
+  if (it == r.windows.end()) return false;
+  it->second.loop->enqueue([=] { deliver(hwnd, msg, wParam, lParam, nullptr); });
   return true;
 }
 
@@ -163,10 +161,17 @@ LRESULT sendMessage(WindowHandle hwnd, std::uint32_t msg, WPARAM wParam, LPARAM 
   // breaks and the wait ends instead of hanging.
   auto done = std::make_shared<std::promise<void>>();
   auto future = done->get_future();
-  loop->enqueue([hwnd, msg, wParam, lParam, &result, done = std::move(done)] {
-    deliver(hwnd, msg, wParam, lParam, &result);
-    done->set_value();
-  });
+  {
+    // As in postMessage: the window must still be there, and its loop with it, while queueing.
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    auto it = r.windows.find(hwnd);
+    if (it == r.windows.end() || it->second.loop != loop) return 0;
+    loop->enqueue([hwnd, msg, wParam, lParam, &result, done = std::move(done)] {
+      deliver(hwnd, msg, wParam, lParam, &result);
+      done->set_value();
+    });
+  }
   future.wait();
   return result;
 }

@@ -69,7 +69,8 @@ private:
   bool quit_ = false;
 };
 
-// Registers a window: messages to the returned handle go to `handler` on `loop`'s thread.
+// Registers a window: messages to the returned handle go to `handler` on `loop`'s thread. The loop
+// outlives the registration: its windows are unregistered before it is destroyed.
 WindowHandle registerWindow(MessageHandler* handler, MessageLoop* loop);
 // After this returns, no message reaches the handler any more (queued ones are dropped).
 // Call on the owner thread.
