@@ -23,7 +23,7 @@ extern "C" const char* __asan_default_options() {
 namespace testsupport {
 // Data segment and private mappings together: 2 GiB.
 inline const bool kMemoryLimited = [] {
-  rlimit limit{std::rlim_t{2} << 30, std::rlim_t{2} << 30};
+  rlimit limit{rlim_t{2} << 30, rlim_t{2} << 30};
   return ::setrlimit(RLIMIT_DATA, &limit) == 0;
 }();
 }  // namespace testsupport
