@@ -68,11 +68,11 @@ bool FileSource::seekTo(double seconds) {
 }
 
 void PushSource::setTracks(const TrackInfo* audio, const TrackInfo* video, std::int32_t durationMs) {
-  hasAudio_ = audio != nullptr;
-  hasVideo_ = video != nullptr;
   if (audio) audio_ = *audio;
   if (video) video_ = *video;
   durationMs_ = durationMs;
+  hasAudio_ = audio != nullptr;
+  hasVideo_ = video != nullptr;
 }
 
 }  // namespace media

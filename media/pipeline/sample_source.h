@@ -69,9 +69,11 @@ public:
   std::int32_t durationMs() const override { return durationMs_; }
 
 private:
+  // Written once by setTracks before the flags say so: the downloader's thread asks for the tracks
+  // (how many samples wait) while the opening thread is still setting them.
   TrackInfo audio_, video_;
-  bool hasAudio_ = false, hasVideo_ = false;
-  std::int32_t durationMs_ = 0;
+  std::atomic<bool> hasAudio_{false}, hasVideo_{false};
+  std::atomic<std::int32_t> durationMs_{0};
   SampleQueue audioQueue_, videoQueue_;
   std::atomic<bool> finished_{false};
 };
