@@ -74,11 +74,6 @@ UrlSourceDownloader::~UrlSourceDownloader() {
   closeCache();
 }
 
-UrlSourceEvent* UrlSourceDownloader::owner() const {
-  std::lock_guard lock(ownerMutex_);
-  return owner_;
-}
-
 void UrlSourceDownloader::setOwner(UrlSourceEvent* owner) {
   std::lock_guard lock(ownerMutex_);
   owner_ = owner;
@@ -294,7 +289,7 @@ bool UrlSourceDownloader::startFromCache() {
   }
   if (phase_ == 2) {
     vexil::log("UrlSourceDownloader::initialize from the cache, %lld bytes", static_cast<long long>(size));
-    if (owner()) owner()->onProgress(100);
+    withOwner([](UrlSourceEvent& o) { o.onProgress(100); });
     return true;
   }
   // Not playable after all: start over from the network.
@@ -576,8 +571,9 @@ void UrlSourceDownloader::receiveMain(const std::uint8_t* data, std::size_t leng
   notifyChanged();
   if (size > 0 && !deliveryPaused_) {
     const int percent = static_cast<int>((start + have) * 100 / size);
-    UrlSourceEvent* o = owner();
-    if (o && lastProgress_.exchange(percent) != percent) o->onProgress(percent);
+    withOwner([&](UrlSourceEvent& o) {
+      if (lastProgress_.exchange(percent) != percent) o.onProgress(percent);
+    });
   }
 }
 
@@ -610,7 +606,7 @@ void UrlSourceDownloader::onDisconnected(int id) {
     // The connection never came up.
     connecting_ = false;
     vexil::log("UrlSourceDownloader::onDisconnected the connection never came up");
-    if (UrlSourceEvent* o = owner()) o->onLoadFailed(0);
+    withOwner([](UrlSourceEvent& o) { o.onLoadFailed(0); });
   }
   notifyChanged();
 }
@@ -656,17 +652,17 @@ void UrlSourceDownloader::onReady() {
 
 void UrlSourceDownloader::onFrame(int track, std::uint64_t time, const std::uint8_t* data, int length) {
   if (deliveryPaused_) return;
-  UrlSourceEvent* o = owner();
-  if (!o) return;
-  if (track == audioIndex_)
-    o->onAudioFrame(data, length, time);
-  else if (track == videoIndex_)
-    o->onVideoFrame(data, length, time);
+  withOwner([&](UrlSourceEvent& o) {
+    if (track == audioIndex_)
+      o.onAudioFrame(data, length, time);
+    else if (track == videoIndex_)
+      o.onVideoFrame(data, length, time);
+  });
 }
 
 void UrlSourceDownloader::loadStreamData(int number, std::stop_token stop) {
   vexil::log("Loader::loadStreamData Loader(%d) loadStreamData started ############################", number);
-  if (complete_ && owner()) owner()->onProgress(100);
+  if (complete_) withOwner([](UrlSourceEvent& o) { o.onProgress(100); });
   finished_ = false;
   container_->releasePushBuffer();
   std::vector<std::uint8_t> block(kReadUnit);
@@ -719,9 +715,9 @@ void UrlSourceDownloader::loadStreamData(int number, std::stop_token stop) {
       }
     }
     // 3. Deliver from the cache while the source has room.
-    UrlSourceEvent* o = owner();
     room_ = false;  // before the count: a pop in between sets it again and wakes the wait below
-    const bool room = deliveryPaused_ || !o || o->waitingSamples() < kHoldBackSamples;
+    bool room = true;
+    if (!deliveryPaused_) withOwner([&](UrlSourceEvent& o) { room = o.waitingSamples() < kHoldBackSamples; });
     if (room) {
       const std::int64_t offset = deliveryOffset_, start = downloadStart_, end = downloadStart_ + downloaded_;
       if (offset < end) {
@@ -753,7 +749,7 @@ void UrlSourceDownloader::loadStreamData(int number, std::stop_token stop) {
         break;
       } else if (failed_) {
         // Everything that arrived was delivered; the stream ends with what it has.
-        if (o) o->onLoadFailed(1);
+        withOwner([](UrlSourceEvent& o) { o.onLoadFailed(1); });
         ended = true;
         break;
       }
@@ -772,7 +768,7 @@ void UrlSourceDownloader::loadStreamData(int number, std::stop_token stop) {
     });
   }
   if (ended && !stop.stop_requested())
-    if (UrlSourceEvent* o = owner()) o->onDeliveryEnded();
+    withOwner([](UrlSourceEvent& o) { o.onDeliveryEnded(); });
   vexil::log("Loader::loadStreamData Loader(%d) loadStreamData ended ############################", number);
 }
 

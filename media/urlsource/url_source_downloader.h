@@ -66,7 +66,8 @@ public:
   // From any thread: an initialize waiting for the head (now or later) gives up at once with
   // kNotReady. For an open nobody waits for any more (a newer one, the window closing).
   void cancel();
-  // The owner changes when a seek hands the downloader to a new source.
+  // The owner changes when a seek hands the downloader to a new source. Returns once no call into
+  // the old owner is in progress: the old owner may be destroyed right after.
   void setOwner(UrlSourceEvent* owner);
   // Frames are dropped while delivery is paused (a seek is replacing the source).
   void setDeliveryPaused(bool paused);
@@ -121,7 +122,13 @@ private:
   void joinLoader();
   void loadStreamData(int number, std::stop_token stop);
   void notifyChanged();
-  UrlSourceEvent* owner() const;
+  // Calls f(owner) while the owner cannot change (nothing happens without one). f must not call
+  // back into the downloader's owner functions.
+  template <class F>
+  void withOwner(F&& f) const {
+    std::lock_guard lock(ownerMutex_);
+    if (owner_) f(*owner_);
+  }
 
   std::string cachePath_;
   std::string url_, host_, port_, path_;  // caller's thread, before any connection
