@@ -175,6 +175,17 @@ struct ProcessCost {
   long switches = 0;  // voluntary and involuntary, all threads
 };
 
+// Context switches, voluntary and involuntary, of one thread (/proc/PID/task/TID).
+long switchesOf(const std::filesystem::path& task) {
+  long n = 0;
+  std::ifstream status(task / "status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+      n += std::atol(line.substr(line.find(':') + 1).c_str());
+  return n;
+}
+
 ProcessCost costOf(pid_t pid) {
   ProcessCost c;
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -191,13 +202,8 @@ ProcessCost costOf(pid_t pid) {
     c.cpuSeconds = double(utime + stime) / double(sysconf(_SC_CLK_TCK));
   }
   std::error_code ec;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-    std::ifstream status(task.path() / "status");
-    std::string line;
-    while (std::getline(status, line))
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-        c.switches += std::atol(line.substr(line.find(':') + 1).c_str());
-  }
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec))
+    c.switches += switchesOf(task.path());
   return c;
 }
 
@@ -218,11 +224,7 @@ std::map<std::string, ThreadCost> threadCosts(pid_t pid) {
     std::ifstream(task.path() / "schedstat") >> ns;
     ThreadCost& c = out[name];
     c.cpuNs += ns;
-    std::ifstream status(task.path() / "status");
-    std::string line;
-    while (std::getline(status, line))
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-        c.switches += std::atol(line.substr(line.find(':') + 1).c_str());
+    c.switches += switchesOf(task.path());
   }
   return out;
 }

@@ -66,6 +66,13 @@ protected:
     for (PlayItem* p : model->queue().order()) out.push_back(p->title_);
     return out;
   }
+  // The view over the model, on screen.
+  void showView(ui::playlist::PlayListView& view, QSize size = {300, 200}) {
+    view.setPlayListModel(model.get());
+    view.resize(size);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  }
   std::vector<std::string> storedTitles() {
     CppSQLite3DB again;
     db.close();
@@ -157,10 +164,7 @@ TEST_F(PlayListTest, DuplicatesGoInOneStepKeepingTheFirstOfEach) {
 TEST_F(PlayListTest, ViewSelectionIsTheQueueSelectionAndCheckBoxesToggleOneRow) {
   add({"1:a:x", "2:b:x", "3:c:x"});
   ui::playlist::PlayListView view;
-  view.setPlayListModel(model.get());
-  view.resize(300, 200);
-  view.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  showView(view);
   auto rowPoint = [&](int row, int x) { return QPoint(x, view.visualRect(model->index(row)).center().y()); };
   QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, rowPoint(0, 150));
   QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, rowPoint(2, 15));  // row 2's check box
@@ -182,10 +186,7 @@ TEST_F(PlayListTest, ViewSelectionIsTheQueueSelectionAndCheckBoxesToggleOneRow) 
 TEST_F(PlayListTest, DoubleClickAsksToPlayThatSong) {
   add({"1:a:x", "2:b:x"});
   ui::playlist::PlayListView view;
-  view.setPlayListModel(model.get());
-  view.resize(300, 200);
-  view.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  showView(view);
   QSignalSpy play(&view, &ui::playlist::PlayListView::playRequested);
   QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(model->index(1)).center());
   ASSERT_EQ(play.count(), 1);
@@ -207,10 +208,7 @@ TEST_F(PlayListTest, AThousandSongsLoadAndScrollToTheEnd) {
   }
   model->queue().loadFromStore();
   ui::playlist::PlayListView view;
-  view.setPlayListModel(model.get());
-  view.resize(300, 600);
-  view.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  showView(view, {300, 600});
   EXPECT_EQ(model->rowCount(), 1000);
   view.scrollToBottom();
   QApplication::processEvents();
@@ -234,10 +232,7 @@ struct PaintLog : QObject {
 TEST_F(PlayListTest, ThePlayingBarsStepOnReportsAndRepaintOnlyTheirStrip) {
   add({"1:a:x", "2:b:x", "3:c:x"});
   ui::playlist::PlayListView view;
-  view.setPlayListModel(model.get());
-  view.resize(300, 200);
-  view.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  showView(view);
   model->setPlaying(model->itemAt(1), true);
   view.selectionModel()->select(model->index(1), QItemSelectionModel::Select);
   PaintLog log;
