@@ -235,15 +235,16 @@ bool PlayListView::viewportEvent(QEvent* e) {
 
 void PlayListView::setAnimating(bool on) { animating_ = on; }
 
-QRect PlayListView::playingRowRect() const {
+QModelIndex PlayListView::playingIndex() const {
   const int row = model_ ? model_->rowOf(model_->playing()) : -1;
-  return row < 0 ? QRect() : visualRect(model_->index(row));
+  return row < 0 ? QModelIndex() : model_->index(row);
 }
 
 void PlayListView::stepBars() {
   // A hidden or minimised list, or one whose playing row is scrolled away, is not painted at all.
   if (!animating_ || !isVisible() || window()->isMinimized()) return;
-  const QRect row = playingRowRect();
+  const QModelIndex playing = playingIndex();
+  const QRect row = playing.isValid() ? visualRect(playing) : QRect();
   if (!row.isValid() || !viewport()->rect().intersects(row)) return;
   // Reports come every 150 ms: two of them make the bars' step, give or take the reports' jitter.
   if (barsChanged_.isValid() && barsChanged_.elapsed() < 280) return;
@@ -255,13 +256,13 @@ void PlayListView::stepBars() {
 
 void PlayListView::paintEvent(QPaintEvent* e) {
   // A bars step alone paints the strip on the row's colour: the row's texts are not laid out again.
-  const QRect row = playingRowRect();
+  const QModelIndex playing = playingIndex();
+  const QRect row = playing.isValid() ? visualRect(playing) : QRect();
   const QRect strip = PlayListDelegate::barsStrip(row);
   if (row.isValid() && strip.contains(e->region().boundingRect())) {
-    const QModelIndex index = model_->index(model_->rowOf(model_->playing()));
-    const bool selected = selectionModel() && selectionModel()->isSelected(index);
+    const bool selected = selectionModel() && selectionModel()->isSelected(playing);
     QPainter g(viewport());
-    g.fillRect(strip, delegate_->rowColour(selected, index.row() == delegate_->hoverRow, true));
+    g.fillRect(strip, delegate_->rowColour(selected, playing.row() == delegate_->hoverRow, true));
     delegate_->paintBars(g, row, selected);
     return;
   }

@@ -72,7 +72,7 @@ protected:
 
 private:
   void restoreSelection();
-  QRect playingRowRect() const;  // in viewport coordinates; empty when no row plays
+  QModelIndex playingIndex() const;  // invalid when no row plays
   void writeSelectionToQueue();
 
   PlayListModel* model_ = nullptr;
