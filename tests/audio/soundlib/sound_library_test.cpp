@@ -297,6 +297,7 @@ TEST_F(SoundLibraryTest, AStreamFreedAsItsFirstBlockArrivesDoesNotHang) {
   SoundLibrary lib(OutputConfig::of(OutputKind::Null));
   ASSERT_TRUE(lib.init(-1, 44100, 0, 0));
   std::atomic<int> done{0};
+  std::atomic<bool> finished{false};
   std::thread skipper([&] {
     for (int i = 0; i < 400; ++i) {
       Handle h = lib.streamCreateFile(file("tone1s.wav"), 0, 0, 0);
@@ -308,16 +309,18 @@ TEST_F(SoundLibraryTest, AStreamFreedAsItsFirstBlockArrivesDoesNotHang) {
       lib.streamFree(h);
       ++done;
     }
+    finished = true;
   });
   const auto limit = std::chrono::steady_clock::now() + 60s;
-  while (done < 400 && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(20ms);
-  if (done < 400) {
+  while (!finished && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(20ms);
+  if (!finished) {
     // Deadlocked threads cannot be joined: say so and end the process rather than wait for the runner.
     ADD_FAILURE() << "freeing a starting stream hung after " << done << " skips";
     std::fprintf(stderr, "deadlock: freeing a starting stream hung\n");
     std::_Exit(1);
   }
   skipper.join();
+  EXPECT_EQ(done, 400) << "a stream could not be created";
 }
 
 }  // namespace
